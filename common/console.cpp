@@ -1,0 +1,177 @@
+#include "console.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include "keys.h"
+#include "speaker.h"
+#include "terminal.h"
+
+namespace {
+
+Screen screen;
+bool breakPending = false; // Ctrl-C seen, acted on at the next write or key read
+bool inputEnded = false;
+KeyDecoder decoder;
+std::string keyQueue; // decoded keys not yet handed out
+size_t keyQueueHead = 0;
+std::chrono::steady_clock::time_point lastInput = std::chrono::steady_clock::now();
+
+[[noreturn]] void endOnBreak() {
+    breakPending = false;
+    writeText(screen, "^C");
+    writeLine(screen);
+    exitProgram(255);
+}
+
+// Acts on the signals noted since the last look.
+void handleSignals() {
+    while (int sig = terminalTakeSignal()) {
+        switch (sig) {
+        case SIGINT:
+            breakPending = true;
+            break;
+        case SIGTSTP:
+            speakerClose();
+            terminalSuspend(screen);
+            break;
+        case SIGCONT:
+        case SIGWINCH:
+            terminalRepaintAll();
+            break;
+        default:
+            speakerClose();
+            terminalDieBySignal(screen, sig);
+        }
+    }
+}
+
+// Runs after every console write: Ctrl-C ends the run here.
+void afterWrite() {
+    if (terminalSignalNoted())
+        handleSignals();
+    if (breakPending)
+        endOnBreak();
+}
+
+bool queuedKey() { return keyQueueHead < keyQueue.size(); }
+
+// Reads what the keyboard has sent into the decoder; waits when nothing is there.
+void fillKeyQueue() {
+    keyQueue.clear();
+    keyQueueHead = 0;
+    while (!queuedKey() && !inputEnded) {
+        int timeout = keysPending(decoder) ? escapeWaitMs : -1;
+        // A user holding a key must not fall behind: show the screen only when nothing is waiting.
+        if (terminalWaitInput(0) != InputWait::ready) {
+            terminalPresent(screen);
+            handleSignals();
+            if (breakPending)
+                return;
+            InputWait w = terminalWaitInput(timeout);
+            if (w == InputWait::signal) {
+                handleSignals();
+                if (breakPending)
+                    return;
+                continue;
+            }
+            if (w == InputWait::timeout) {
+                decodeKeys(decoder, {}, escapeWaitMs, keyQueue);
+                continue;
+            }
+        }
+        char bytes[256];
+        long n = terminalReadInput(bytes, sizeof bytes);
+        auto now = std::chrono::steady_clock::now();
+        int elapsed = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - lastInput).count());
+        if (n == 0) {
+            inputEnded = true;
+            decodeKeys(decoder, {}, escapeWaitMs, keyQueue);
+            break;
+        }
+        if (n < 0)
+            continue;
+        lastInput = now;
+        decodeKeys(decoder, std::string_view(bytes, static_cast<size_t>(n)), elapsed, keyQueue);
+    }
+}
+
+} // namespace
+
+void consoleSetup() {
+    terminalStart();
+    std::atexit(consoleShutdown);
+    setupScreen(screen);
+}
+
+void clearScreen() {
+    clearScreen(screen);
+    afterWrite();
+}
+
+void clearToEol() {
+    clearToEol(screen);
+    afterWrite();
+}
+
+void moveCursor(int column, int row) { moveCursor(screen, column, row); }
+void setTextColour(int c) { setTextColour(screen, c); }
+void setBackground(int b) { setBackground(screen, b); }
+
+void writeText(std::string_view text, int width) {
+    writeText(screen, text, width);
+    afterWrite();
+}
+
+void writeText(char ch, int width) {
+    writeText(screen, ch, width);
+    afterWrite();
+}
+
+void writeText(int32_t n, int width) {
+    writeText(screen, n, width);
+    afterWrite();
+}
+
+void writeLine() {
+    writeLine(screen);
+    afterWrite();
+}
+
+int readKey() {
+    afterWrite();
+    if (!queuedKey())
+        fillKeyQueue();
+    if (breakPending)
+        endOnBreak();
+    if (!queuedKey())
+        return keyEndOfInput;
+    return static_cast<unsigned char>(keyQueue[keyQueueHead++]);
+}
+
+int upCase(int ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; }
+
+void toneOn(int hz) { speakerToneOn(hz); }
+void toneOff() { speakerToneOff(); }
+
+void pause(int ms) {
+    terminalPresent(screen);
+    speakerPause(ms);
+    afterWrite();
+}
+
+void exitProgram(int status) {
+    afterWrite();
+    consoleShutdown();
+    std::exit(status);
+}
+
+void consoleShutdown() {
+    terminalStop(screen);
+    speakerClose();
+}
+
+const Screen& consoleScreen() { return screen; }

@@ -1,0 +1,43 @@
+// The console both programs draw on: an 80x25 colour text screen of code page 437
+// characters, the keyboard and the speaker. Drawing goes to an in-memory screen that is
+// shown on the terminal whenever the program is about to wait, and at exit.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "screen.h"
+
+// First step of a run: takes over the terminal (when there is one) and sets the colours
+// from the cell under the cursor, blinking off.
+void consoleSetup();
+
+void clearScreen();
+void clearToEol();
+void moveCursor(int column, int row);
+void setTextColour(int c);
+void setBackground(int b);
+void writeText(std::string_view text, int width = 0);
+void writeText(char ch, int width = 0);
+void writeText(int32_t n, int width = 0);
+void writeLine();
+
+// readKey's answer once standard input has ended.
+constexpr int keyEndOfInput = -1;
+// Waits for a key unless one is waiting; returns its character (0-255). A key without a
+// character gives 0, and the next call its scan code.
+int readKey();
+int upCase(int ch);
+
+void toneOn(int hz);
+void toneOff();
+void pause(int ms);
+
+// Ends the run with a status; the screen keeps its contents.
+[[noreturn]] void exitProgram(int status);
+// Shows the final screen and gives the terminal back as it was found. Safe to call twice;
+// used before the run-time error report is written.
+void consoleShutdown();
+
+// The screen the program has drawn, for tests and tools.
+const Screen& consoleScreen();

@@ -1,0 +1,37 @@
+// The real terminal behind the console: shows a Screen on it, hands over the bytes typed,
+// and notes the signals that arrive. Signal handlers only note; the console acts on them.
+#pragma once
+
+#include <cstddef>
+
+#include "screen.h"
+
+// Takes over the terminal when there is one: keys unechoed and unbuffered (keys typed
+// ahead are kept), signals noted. Safe to call twice.
+void terminalStart();
+// Shows the screen's changes since the last call, in one write. Does nothing when
+// standard output is not a terminal.
+void terminalPresent(const Screen& s);
+// Shows the final screen and gives the terminal back exactly as it was found: its
+// settings, default colours, a visible cursor, the shell's prompt on a fresh line. When
+// standard output is not a terminal, writes the screen as text instead. Safe to call twice.
+void terminalStop(const Screen& s);
+
+enum class InputWait { ready, timeout, signal };
+// Waits up to timeoutMs (-1: no limit) for input or a noted signal.
+InputWait terminalWaitInput(int timeoutMs);
+// Reads what input is there: the bytes read, 0 at end of input, -1 when none could be read.
+long terminalReadInput(char* buffer, size_t size);
+
+// The next signal noted and not yet taken, or 0.
+int terminalTakeSignal();
+// True when a signal has been noted and not yet taken; cheap enough for every write.
+bool terminalSignalNoted();
+// Ctrl-Z: gives the terminal back, stops the process; when continued, takes the terminal
+// again and repaints it whole.
+void terminalSuspend(const Screen& s);
+// The terminal's size may have changed or its contents been disturbed: the next present
+// repaints everything.
+void terminalRepaintAll();
+// Ends the process the way the signal would, after giving the terminal back.
+[[noreturn]] void terminalDieBySignal(const Screen& s, int sig);

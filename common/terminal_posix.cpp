@@ -1,0 +1,258 @@
+#include "terminal.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <csignal>
+#include <cstring>
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "cp437.h"
+#include "render.h"
+
+namespace {
+
+struct TerminalState {
+    bool started = false;
+    bool stopped = false;
+    bool outputIsTerminal = false;
+    int controlFd = -1; // the terminal whose settings we change, or -1
+    termios saved{};
+    bool settingsSaved = false;
+    RenderTarget target;
+    Screen shown;
+    bool shownValid = false;
+    std::string buffer;
+};
+
+TerminalState term;
+
+const int notedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
+volatile sig_atomic_t noted[NSIG];
+volatile sig_atomic_t anyNoted;
+int wakePipe[2] = {-1, -1};
+
+void noteSignal(int sig) {
+    int savedErrno = errno;
+    noted[sig] = 1;
+    anyNoted = 1;
+    if (wakePipe[1] >= 0) {
+        char b = 0;
+        ssize_t ignored = write(wakePipe[1], &b, 1);
+        (void)ignored;
+    }
+    errno = savedErrno;
+}
+
+void installHandler(int sig, void (*handler)(int)) {
+    struct sigaction sa{};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0; // no SA_RESTART: a wait returns so the signal is acted on
+    sigaction(sig, &sa, nullptr);
+}
+
+void writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return; // a hung-up terminal or a closed pipe: nothing more can be shown
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+void readTerminalSize() {
+    term.target.rows = screenRows;
+    term.target.columns = screenColumns;
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        term.target.rows = ws.ws_row;
+        term.target.columns = ws.ws_col;
+    }
+}
+
+bool localeIsCp437() {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset && (std::strstr(codeset, "437") != nullptr);
+}
+
+void enterRawMode() {
+    if (term.controlFd < 0 || !term.settingsSaved)
+        return;
+    termios raw = term.saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    // TCSANOW, not TCSAFLUSH: keys typed ahead are kept.
+    tcsetattr(term.controlFd, TCSANOW, &raw);
+}
+
+void leaveRawMode() {
+    if (term.controlFd >= 0 && term.settingsSaved)
+        tcsetattr(term.controlFd, TCSANOW, &term.saved);
+}
+
+// Default colours, a visible cursor and the prompt on a fresh line.
+void handBack(const Screen& s) {
+    if (term.outputIsTerminal) {
+        terminalPresent(s);
+        std::string tail = "\x1b[0m\x1b[?25h";
+        if (term.shownValid && s.column != 1)
+            tail += "\r\n";
+        writeAll(STDOUT_FILENO, tail.data(), tail.size());
+    }
+    leaveRawMode();
+}
+
+void writeScreenAsText(const Screen& s) {
+    int last = 0;
+    for (int r = 1; r <= screenRows; ++r)
+        for (int c = 1; c <= screenColumns; ++c)
+            if (cellAt(s, c, r).ch != ' ' && cellAt(s, c, r).ch != 0)
+                last = r;
+    std::string text;
+    for (int r = 1; r <= last; ++r) {
+        int end = screenColumns;
+        while (end > 0 && (cellAt(s, end, r).ch == ' ' || cellAt(s, end, r).ch == 0))
+            --end;
+        for (int c = 1; c <= end; ++c)
+            text += cp437Utf8(cellAt(s, c, r).ch);
+        text += '\n';
+    }
+    writeAll(STDOUT_FILENO, text.data(), text.size());
+}
+
+} // namespace
+
+void terminalStart() {
+    if (term.started)
+        return;
+    term.started = true;
+    setlocale(LC_CTYPE, "");
+    term.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
+    term.target.cp437 = localeIsCp437();
+    if (isatty(STDIN_FILENO))
+        term.controlFd = STDIN_FILENO;
+    else if (term.outputIsTerminal)
+        term.controlFd = STDOUT_FILENO;
+    if (term.controlFd >= 0 && tcgetattr(term.controlFd, &term.saved) == 0)
+        term.settingsSaved = true;
+    readTerminalSize();
+
+    if (pipe(wakePipe) == 0) {
+        for (int fd : wakePipe) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+    }
+    signal(SIGPIPE, SIG_IGN);
+    for (int sig : notedSignals)
+        installHandler(sig, noteSignal);
+    enterRawMode();
+}
+
+void terminalPresent(const Screen& s) {
+    if (!term.outputIsTerminal || term.stopped)
+        return;
+    term.buffer.clear();
+    renderScreen(term.shownValid ? &term.shown : nullptr, s, term.target, term.buffer);
+    if (!term.buffer.empty())
+        writeAll(STDOUT_FILENO, term.buffer.data(), term.buffer.size());
+    term.shown = s;
+    term.shownValid = true;
+}
+
+void terminalStop(const Screen& s) {
+    if (!term.started || term.stopped)
+        return;
+    if (term.outputIsTerminal)
+        handBack(s);
+    else
+        writeScreenAsText(s);
+    leaveRawMode();
+    term.stopped = true;
+}
+
+InputWait terminalWaitInput(int timeoutMs) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+    int n = poll(fds, wakePipe[0] >= 0 ? 2 : 1, timeoutMs);
+    if (n < 0)
+        return errno == EINTR ? InputWait::signal : InputWait::ready;
+    if (fds[1].revents & POLLIN) {
+        char drain[64];
+        while (read(wakePipe[0], drain, sizeof drain) > 0) {
+        }
+    }
+    if (fds[0].revents != 0)
+        return InputWait::ready;
+    if (anyNoted)
+        return InputWait::signal;
+    return n == 0 ? InputWait::timeout : InputWait::signal;
+}
+
+long terminalReadInput(char* buffer, size_t size) {
+    ssize_t n = read(STDIN_FILENO, buffer, size);
+    if (n < 0)
+        return errno == EINTR || errno == EAGAIN ? -1 : 0; // a failing keyboard counts as ended
+    return static_cast<long>(n);
+}
+
+bool terminalSignalNoted() { return anyNoted != 0; }
+
+int terminalTakeSignal() {
+    if (!anyNoted)
+        return 0;
+    anyNoted = 0;
+    for (int sig : notedSignals) {
+        if (noted[sig]) {
+            noted[sig] = 0;
+            // Others may still be noted: look again on the next call.
+            anyNoted = 1;
+            return sig;
+        }
+    }
+    return 0;
+}
+
+void terminalSuspend(const Screen& s) {
+    if (term.outputIsTerminal)
+        handBack(s);
+    else
+        leaveRawMode();
+    signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);
+    // Continued: take the terminal again, as the shell may have changed it meanwhile.
+    installHandler(SIGTSTP, noteSignal);
+    noted[SIGCONT] = 0;
+    if (term.controlFd >= 0 && tcgetattr(term.controlFd, &term.saved) == 0)
+        term.settingsSaved = true;
+    enterRawMode();
+    terminalRepaintAll();
+    terminalPresent(s);
+}
+
+void terminalRepaintAll() {
+    readTerminalSize();
+    term.shownValid = false;
+}
+
+void terminalDieBySignal(const Screen& s, int sig) {
+    terminalStop(s);
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+    _exit(128 + sig);
+}
