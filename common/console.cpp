@@ -56,7 +56,9 @@ void afterWrite() {
         endOnBreak();
 }
 
-bool queuedKey() { return keyQueueHead < keyQueue.size(); }
+bool queuedKey() {
+    return keyQueueHead < keyQueue.size();
+}
 
 // Reads what the keyboard has sent into the decoder; waits when nothing is there.
 void fillKeyQueue() {
@@ -117,9 +119,15 @@ void clearToEol() {
     afterWrite();
 }
 
-void moveCursor(int column, int row) { moveCursor(screen, column, row); }
-void setTextColour(int c) { setTextColour(screen, c); }
-void setBackground(int b) { setBackground(screen, b); }
+void moveCursor(int column, int row) {
+    moveCursor(screen, column, row);
+}
+void setTextColour(int c) {
+    setTextColour(screen, c);
+}
+void setBackground(int b) {
+    setBackground(screen, b);
+}
 
 void writeText(std::string_view text, int width) {
     writeText(screen, text, width);
@@ -152,10 +160,16 @@ int readKey() {
     return static_cast<unsigned char>(keyQueue[keyQueueHead++]);
 }
 
-int upCase(int ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; }
+int upCase(int ch) {
+    return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch;
+}
 
-void toneOn(int hz) { speakerToneOn(hz); }
-void toneOff() { speakerToneOff(); }
+void toneOn(int hz) {
+    speakerToneOn(hz);
+}
+void toneOff() {
+    speakerToneOff();
+}
 
 void pause(int ms) {
     terminalPresent(screen);
@@ -174,4 +188,6 @@ void consoleShutdown() {
     speakerClose();
 }
 
-const Screen& consoleScreen() { return screen; }
+const Screen& consoleScreen() {
+    return screen;
+}

@@ -19,4 +19,6 @@ struct KeyDecoder {
 void decodeKeys(KeyDecoder& d, std::string_view bytes, int elapsedMs, std::string& out);
 
 // True while a partial sequence waits for more bytes or for the escape wait to pass.
-inline bool keysPending(const KeyDecoder& d) { return !d.pending.empty(); }
+inline bool keysPending(const KeyDecoder& d) {
+    return !d.pending.empty();
+}

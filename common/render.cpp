@@ -5,7 +5,9 @@
 namespace {
 
 // Palette colour numbers put blue in bit 0 and red in bit 2; ANSI colours the other way round.
-int ansiColour(int palette) { return ((palette & 1) << 2) | (palette & 2) | ((palette & 4) >> 2); }
+int ansiColour(int palette) {
+    return ((palette & 1) << 2) | (palette & 2) | ((palette & 4) >> 2);
+}
 
 // An unchanged stretch shorter than this is resent rather than jumped over: a new cursor
 // position costs about as much.

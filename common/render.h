@@ -6,9 +6,9 @@
 #include "screen.h"
 
 struct RenderTarget {
-    int rows = screenRows;       // the terminal's size; cells beyond it are not sent
+    int rows = screenRows; // the terminal's size; cells beyond it are not sent
     int columns = screenColumns;
-    bool cp437 = false;          // the terminal's character set is code page 437, not UTF-8
+    bool cp437 = false; // the terminal's character set is code page 437, not UTF-8
 };
 
 // Appends to out what brings the terminal from showing `shown` to showing `next`, cursor

@@ -70,9 +70,13 @@ void setBackground(Screen& s, int b) {
     s.bg = static_cast<uint8_t>(b % 8);
 }
 
-void writeText(Screen& s, std::string_view text, int width) { putPadded(s, text, width); }
+void writeText(Screen& s, std::string_view text, int width) {
+    putPadded(s, text, width);
+}
 
-void writeText(Screen& s, char ch, int width) { putPadded(s, std::string_view(&ch, 1), width); }
+void writeText(Screen& s, char ch, int width) {
+    putPadded(s, std::string_view(&ch, 1), width);
+}
 
 void writeText(Screen& s, int32_t n, int width) {
     char digits[12];

@@ -1,9 +1,9 @@
 #include "terminal.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
@@ -50,7 +50,7 @@ void noteSignal(int sig) {
 }
 
 void installHandler(int sig, void (*handler)(int)) {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0; // no SA_RESTART: a wait returns so the signal is acted on
@@ -207,7 +207,9 @@ long terminalReadInput(char* buffer, size_t size) {
     return static_cast<long>(n);
 }
 
-bool terminalSignalNoted() { return anyNoted != 0; }
+bool terminalSignalNoted() {
+    return anyNoted != 0;
+}
 
 int terminalTakeSignal() {
     if (!anyNoted)

@@ -9,7 +9,9 @@
 
 namespace {
 
-std::string probe() { return toolPath("console_probe"); }
+std::string probe() {
+    return toolPath("console_probe");
+}
 
 PtyOptions options(std::vector<std::string> args, std::string stdinFile = "", bool toPipe = false) {
     PtyOptions o;
@@ -46,8 +48,12 @@ TEST(ConsoleTerminal, KeysArriveAsCharactersOrZeroAndScanCode) {
         {"letters", [](PtySession& s) { s.sendBytes("aZ+"); }, "97 90 43"},
         {"up arrow", [](PtySession& s) { s.sendKey(VTERM_KEY_UP); }, "0 72"},
         {"page down", [](PtySession& s) { s.sendKey(VTERM_KEY_PAGEDOWN); }, "0 81"},
-        {"F1", [](PtySession& s) { s.sendKey(static_cast<VTermKey>(VTERM_KEY_FUNCTION(1))); }, "0 59"},
-        {"Alt+F10", [](PtySession& s) { s.sendKey(static_cast<VTermKey>(VTERM_KEY_FUNCTION(10)), VTERM_MOD_ALT); },
+        {"F1", [](PtySession& s) { s.sendKey(static_cast<VTermKey>(VTERM_KEY_FUNCTION(1))); },
+         "0 59"},
+        {"Alt+F10",
+         [](PtySession& s) {
+             s.sendKey(static_cast<VTermKey>(VTERM_KEY_FUNCTION(10)), VTERM_MOD_ALT);
+         },
          "0 113"},
         {"Alt+X", [](PtySession& s) { s.sendChar(U'x', VTERM_MOD_ALT); }, "0 45"},
         {"Enter", [](PtySession& s) { s.sendKey(VTERM_KEY_ENTER); }, "13"},
@@ -141,9 +147,9 @@ TEST(ConsoleTerminal, SuspendResumeAndResizeRepaintAndKeepWorking) {
         s.sendSignal(sig);
         if (sig == SIGTSTP)
             s.sendSignal(SIGCONT);
-        ASSERT_TRUE(s.waitUntil([&] { return s.rawOutput().find("\x1b[2J", before) !=
-                                             std::string::npos; },
-                                defaultTimeout, "a full repaint"));
+        ASSERT_TRUE(
+            s.waitUntil([&] { return s.rawOutput().find("\x1b[2J", before) != std::string::npos; },
+                        defaultTimeout, "a full repaint"));
         ASSERT_TRUE(s.waitForRaw());
         s.sendBytes("b");
         ASSERT_TRUE(s.waitForText("97 98", 3));
@@ -173,8 +179,9 @@ TEST(ConsoleTerminal, WithoutATerminalTheFinalScreenIsPlainText) {
     for (char c : out)
         lines += c == '\n';
     EXPECT_EQ(lines, 22u);
-    EXPECT_NE(out.find("\n                                                                     bottom\n"),
-              std::string::npos);
+    EXPECT_NE(
+        out.find("\n                                                                     bottom\n"),
+        std::string::npos);
 }
 
 } // namespace

@@ -70,8 +70,8 @@ TEST(Render, SendsOnlyItsOwnSequencesAndNoControlCharacters) {
     for (const std::string& seq : p.sequences)
         EXPECT_TRUE(std::regex_match(seq, allowed)) << "unexpected sequence";
     for (char32_t cp : p.text) {
-        EXPECT_FALSE(cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) << "control U+" << std::hex
-                                                               << static_cast<uint32_t>(cp);
+        EXPECT_FALSE(cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))
+            << "control U+" << std::hex << static_cast<uint32_t>(cp);
     }
     EXPECT_EQ(p.text.size(), static_cast<size_t>(screenColumns * screenRows));
 }
@@ -102,8 +102,9 @@ TEST(Render, PaletteColoursMapToAnsiWithBrightAsNinetiesNeverBold) {
         int fg, bg;
         const char* sgr;
     };
-    const Case cases[] = {{1, 4, "\x1b[0;34;41m"}, {4, 1, "\x1b[0;31;44m"}, {6, 3, "\x1b[0;33;46m"},
-                          {9, 0, "\x1b[0;94;40m"}, {14, 7, "\x1b[0;93;47m"}, {132, 0, "\x1b[0;31;40;5m"},
+    const Case cases[] = {{1, 4, "\x1b[0;34;41m"},  {4, 1, "\x1b[0;31;44m"},
+                          {6, 3, "\x1b[0;33;46m"},  {9, 0, "\x1b[0;94;40m"},
+                          {14, 7, "\x1b[0;93;47m"}, {132, 0, "\x1b[0;31;40;5m"},
                           {8, 2, "\x1b[0;90;42m"}};
     for (const Case& k : cases) {
         Screen before = blankScreen();
@@ -134,7 +135,9 @@ TEST(Render, SmallTerminalGetsOnlyTheCellsThatFit) {
 
 TEST(Render, Cp437TerminalGetsBytesWithControlsReplaced) {
     Screen s = blankScreen();
-    writeText(s, std::string_view("\xC9\x1b[2J\x07\x9B" "A\x7F\xFE", 10));
+    writeText(s, std::string_view("\xC9\x1b[2J\x07\x9B"
+                                  "A\x7F\xFE",
+                                  10));
     std::string out;
     renderScreen(nullptr, s, {25, 80, true}, out);
     EXPECT_NE(out.find("\xC9?[2J??A?\xFE"), std::string::npos);

@@ -35,8 +35,8 @@ TEST(Screen, ColoursAboveFifteenBlinkAndBackgroundsWrap) {
         uint8_t fg, bg;
         bool blink;
     };
-    const Case cases[] = {{0, 0, 0, 0, false},   {15, 7, 15, 7, false}, {132, 1, 4, 1, true},
-                          {16, 8, 0, 0, true},   {31, 9, 15, 1, true},  {255, 15, 15, 7, true},
+    const Case cases[] = {{0, 0, 0, 0, false}, {15, 7, 15, 7, false}, {132, 1, 4, 1, true},
+                          {16, 8, 0, 0, true}, {31, 9, 15, 1, true},  {255, 15, 15, 7, true},
                           {7, 0, 7, 0, false}};
     for (const Case& k : cases) {
         Screen s = freshScreen();
