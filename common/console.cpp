@@ -173,7 +173,18 @@ void toneOff() {
 
 void pause(int ms) {
     terminalPresent(screen);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     speakerPause(ms);
+    // A signal cuts the speaker's wait short; one that does not end the run (a resize, say)
+    // must not shorten the pause.
+    while (terminalSignalNoted()) {
+        afterWrite();
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        speakerPause(static_cast<int>(left.count()));
+    }
     afterWrite();
 }
 

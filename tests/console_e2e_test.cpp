@@ -35,7 +35,7 @@ void expectTerminalGivenBack(const PtySession& s) {
     EXPECT_TRUE(sameSettings(s.settingsAtStart(), s.settingsNow()));
     EXPECT_TRUE(s.cursorVisible());
     EXPECT_TRUE(endsWithDefaultColours(s.rawOutput()));
-    EXPECT_FALSE(s.altScreen());
+    EXPECT_FALSE(s.term().altScreen());
 }
 
 TEST(ConsoleTerminal, KeysArriveAsCharactersOrZeroAndScanCode) {
