@@ -1,0 +1,204 @@
+// Runs a program in a pseudo-terminal of its own and shows what it writes through
+// libvterm, so tests can read the screen cell by cell, type keys and collect the exit
+// status. Waits end as soon as what they wait for is there; nothing sleeps a fixed time.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+#include <termios.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Where the programs under test and the helper programs of tests/tools are built.
+std::string programPath(std::string_view name); // creator, viewer
+std::string toolPath(std::string_view name);
+
+constexpr std::chrono::milliseconds defaultTimeout{10000};
+
+// The programs number their 16 colours the PC way (1 blue, 4 red); a terminal numbers
+// them the ANSI way (1 red, 4 blue). Both swap the blue and red bits, so each undoes
+// the other.
+constexpr int paletteToAnsi(int p) {
+    return ((p & 1) << 2) | (p & 2) | ((p & 4) >> 2) | (p & 8);
+}
+constexpr int ansiToPalette(int a) {
+    return paletteToAnsi(a);
+}
+
+constexpr int colourDefault = -1; // no colour was set: the terminal's own
+constexpr int colourRgb = -2;     // a direct 24-bit colour, outside the palette
+
+struct TermCell {
+    char32_t ch = U' ';     // first code point; an erased cell reads as a space
+    int fg = colourDefault; // ANSI index 0-255, colourDefault or colourRgb
+    int bg = colourDefault;
+    bool blink = false;
+    bool bold = false;
+    bool reverse = false;
+    bool underline = false;
+};
+
+struct TermPos {
+    int column = 0; // 1-based
+    int row = 0;
+    bool operator==(const TermPos&) const = default;
+};
+
+// An xterm-like terminal in libvterm (UTF-8, alternate screen available), fed bytes
+// directly: what a terminal would show for them. Positions are 1-based.
+struct TermView {
+    explicit TermView(int rows = 25, int columns = 80);
+    ~TermView();
+    TermView(const TermView&) = delete;
+    TermView& operator=(const TermView&) = delete;
+
+    void feed(std::string_view bytes);
+    // Typing: the bytes an xterm would send for the key in the modes set so far.
+    void typeKey(VTermKey key, VTermModifier mod = VTERM_MOD_NONE);
+    void typeChar(char32_t ch, VTermModifier mod = VTERM_MOD_NONE);
+    // What the terminal has to send back, typed keys and answers to queries; taken out.
+    std::string takeAnswer();
+
+    TermCell cell(int column, int row) const;
+    // The row's glyphs as UTF-8, trailing blanks dropped unless keepTrailing.
+    std::string rowText(int row, bool keepTrailing = false) const;
+    // All rows, trailing blanks dropped, each ending in '\n'.
+    std::string screenText() const;
+    // row 0: anywhere on the screen.
+    std::optional<TermPos> findText(std::string_view text, int row = 0) const;
+    TermPos cursor() const;
+    bool cursorVisible() const { return cursorShown; }
+    bool altScreen() const { return altScreenOn; }
+    int rows() const { return height; }
+    int columns() const { return width; }
+    // The rows, numbered, and the cursor, for failure messages.
+    std::string dump() const;
+
+  private:
+    VTerm* vt = nullptr;
+    VTermScreen* screen = nullptr;
+    int height = 0;
+    int width = 0;
+    bool cursorShown = true;
+    bool altScreenOn = false;
+    std::string answer;
+
+    static void onOutput(const char* bytes, size_t len, void* user);
+    static int onTermProp(VTermProp prop, VTermValue* value, void* user);
+};
+
+struct PtyOptions {
+    std::vector<std::string> args; // after the program's name
+    std::vector<std::string> env;  // "NAME=value" sets or replaces, "NAME" removes
+    std::string workDir;           // empty: the test's own
+    int rows = 25;
+    int columns = 80;
+    std::string stdinFile;           // when set, standard input comes from this file
+    bool stdoutToPipe = false;       // standard output is a pipe, see pipeOutput()
+    std::optional<termios> settings; // the terminal's settings at start; else the defaults
+};
+
+// One program in one pseudo-terminal. The program gets TERM=xterm, LANG=C.UTF-8 (no LC_*
+// variables), the terminal as stdin, stdout and stderr, and the terminal as its
+// controlling terminal, so a typed 0x03 raises SIGINT. Whatever still runs when the
+// session goes away is killed and reaped.
+struct PtySession {
+    PtySession();
+    ~PtySession();
+    PtySession(const PtySession&) = delete;
+    PtySession& operator=(const PtySession&) = delete;
+
+    // path is used as given, not searched for in PATH.
+    [[nodiscard]] testing::AssertionResult start(const std::string& path,
+                                                 const PtyOptions& options = {});
+
+    // Reads what the program has written so far, without waiting.
+    void pump();
+    // Pumps until done() holds. done() is tried again whenever the program writes, ends,
+    // changes the terminal's flow control or flushes its input. Fails with a dump of the
+    // screen on timeout, or at once when the program has ended without done() holding.
+    [[nodiscard]] testing::AssertionResult
+    waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = defaultTimeout,
+              std::string_view what = "condition");
+    // row 0: anywhere on the screen.
+    [[nodiscard]] testing::AssertionResult
+    waitForText(std::string_view text, int row = 0,
+                std::chrono::milliseconds timeout = defaultTimeout);
+    // Until the terminal has neither ICANON nor ECHO: the program is ready for keys. A
+    // change of those flags alone raises no event, so they are also looked at every 10 ms.
+    [[nodiscard]] testing::AssertionResult
+    waitForRaw(std::chrono::milliseconds timeout = defaultTimeout);
+    // The exit code, or 128 + the signal that ended the program (see exitSignal); all
+    // output is read first. -1 and a test failure when it still runs at the timeout.
+    int waitForExit(std::chrono::milliseconds timeout = defaultTimeout,
+                    std::source_location where = std::source_location::current());
+
+    bool running() const { return pid > 0 && !ended; }
+    int exitSignal() const { return endSignal; } // 0 after a normal exit
+    pid_t processId() const { return pid; }
+    void sendSignal(int sig);
+
+    // Typing. Keys and characters go through libvterm's own encoder, so they arrive
+    // as an xterm would send them in the modes the program has set.
+    void sendBytes(std::string_view bytes);
+    void sendKey(VTermKey key, VTermModifier mod = VTERM_MOD_NONE);
+    void sendChar(char32_t ch, VTermModifier mod = VTERM_MOD_NONE);
+
+    // The screen as the terminal shows it.
+    const TermView& term() const { return *view; }
+    TermCell cell(int column, int row) const { return view->cell(column, row); }
+    std::string rowText(int row, bool keepTrailing = false) const {
+        return view->rowText(row, keepTrailing);
+    }
+    std::string screenText() const { return view->screenText(); }
+    std::optional<TermPos> findText(std::string_view text, int row = 0) const {
+        return view->findText(text, row);
+    }
+    TermPos cursor() const { return view->cursor(); }
+    bool cursorVisible() const { return view->cursorVisible(); }
+
+    // Every byte the program wrote to the terminal, and to the pipe in stdoutToPipe mode.
+    const std::string& rawOutput() const { return raw; }
+    const std::string& pipeOutput() const { return piped; }
+
+    // The terminal's settings as the program found them, and as they are now (also after
+    // the program has ended: the session keeps the terminal open).
+    const termios& settingsAtStart() const { return startSettings; }
+    termios settingsNow() const;
+
+    // The screen, cursor and last bytes received, for failure messages.
+    std::string dump() const;
+
+  private:
+    std::unique_ptr<TermView> view; // never null; remade at start in the program's size
+    int master = -1;
+    int slave = -1; // kept open so the settings survive the program
+    int pipeRead = -1;
+    int pidFd = -1;
+    pid_t pid = -1;
+    bool ended = false;
+    int status = -1;
+    int endSignal = 0;
+    termios startSettings{};
+    std::string raw;
+    std::string piped;
+    std::string reply; // typed or answered, not yet written to the terminal
+
+    void readOutput();
+    void reapIfEnded();
+    void writeReply();
+    testing::AssertionResult waitFor(const std::function<bool()>& done,
+                                     std::chrono::milliseconds timeout, std::string_view what,
+                                     std::chrono::milliseconds recheck);
+};
+
+// Compares two terminal settings field by field; the failure names what differs.
+testing::AssertionResult sameSettings(const termios& expected, const termios& actual);

@@ -1,0 +1,231 @@
+// The viewer's banner and record page, drawn into the console's screen model. No console
+// set-up is done, so nothing reaches a terminal.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "codes.h"
+#include "console.h"
+#include "viewer.h"
+
+namespace {
+
+const Cell whiteOnBlack{' ', 15, 0, false};
+const Cell greyOnBlack{' ', 7, 0, false};
+
+std::string padded(std::string text) {
+    text.resize(screenColumns, ' ');
+    return text;
+}
+
+struct RaiderValues {
+    std::string name, ship;
+    int16_t location, fighters, shields, corbomite, destination, grudge1, grudge2, grudge3,
+        attitude;
+};
+
+// Puts the raider into the viewer's buffer and derives its word, as the browse loop does.
+void loadRaider(const RaiderValues& v) {
+    VornakilRecord& r = viewer::record;
+    r = VornakilRecord{};
+    assignShortString(r.name, v.name);
+    assignShortString(r.ship, v.ship);
+    r.location = v.location;
+    r.fighters = v.fighters;
+    r.shields = v.shields;
+    r.corbomite = v.corbomite;
+    r.destination = v.destination;
+    r.grudge1 = v.grudge1;
+    r.grudge2 = v.grudge2;
+    r.grudge3 = v.grudge3;
+    r.attitude = v.attitude;
+    describeAttitude(r, viewerAttitudeWords, viewer::attitudeWord);
+}
+
+const RaiderValues grak{"Grak the Wide", "Blood Moon", 123, 5000, -200, 3, 456, -15, 24, -11, 2};
+
+class ViewerScreens : public testing::Test {
+  protected:
+    // The screen as the run leaves it before the first page: cleared in light grey on
+    // black, the banner drawn.
+    void SetUp() override {
+        setTextColour(7);
+        setBackground(0);
+        clearScreen();
+        viewer::drawViewerBanner();
+    }
+    const Screen& screen() const { return consoleScreen(); }
+    void expectRowColours(int row, const Cell& colours) const {
+        for (int col = 1; col <= screenColumns; ++col) {
+            const Cell& c = cellAt(screen(), col, row);
+            EXPECT_EQ(c.fg, colours.fg) << "column " << col << " row " << row;
+            EXPECT_EQ(c.bg, colours.bg) << "column " << col << " row " << row;
+            EXPECT_EQ(c.blink, colours.blink) << "column " << col << " row " << row;
+        }
+    }
+};
+
+TEST_F(ViewerScreens, bannerFillsRowsOneToSevenWhiteOnBlue) {
+    const std::string rows[] = {
+        "\xC9" + std::string(37, '\xCD') + "\xBB",
+        "\xBA" + std::string(37, ' ') + "\xBA",
+        "\xBA             - Wibbix! -             \xBA",
+        "\xBA          Vornakil Viewer            \xBA",
+        "\xBA" + std::string(37, ' ') + "\xBA",
+        "\xBA  Grudges are raw. A -15 is Corp #5  \xBA",
+        "\xC8" + std::string(37, '\xCD') + "\xBC",
+    };
+    for (int row = 1; row <= 7; ++row) {
+        ASSERT_EQ(rows[row - 1].size(), 39u);
+        EXPECT_EQ(rowBytes(screen(), row), padded(rows[row - 1])) << "row " << row;
+        for (int col = 1; col <= screenColumns; ++col) {
+            // Columns 40 on keep the clear screen's colours: writeLine paints nothing.
+            const Cell expected = col <= 39 ? Cell{' ', 15, 1, false} : greyOnBlack;
+            const Cell& c = cellAt(screen(), col, row);
+            EXPECT_EQ(c.fg, expected.fg) << "column " << col << " row " << row;
+            EXPECT_EQ(c.bg, expected.bg) << "column " << col << " row " << row;
+        }
+    }
+    EXPECT_EQ(rowBytes(screen(), 8), padded(""));
+    EXPECT_EQ(screen().column, 1);
+    EXPECT_EQ(screen().row, 8);
+    EXPECT_EQ(screen().fg, 15);
+    EXPECT_EQ(screen().bg, 0);
+    EXPECT_FALSE(screen().blink);
+}
+
+TEST_F(ViewerScreens, pageShowsEveryLabelAndValueWhiteOnBlack) {
+    loadRaider(grak);
+    viewer::drawRecordPage(3, 5);
+
+    const std::pair<int, std::string> rows[] = {
+        {8, "      Vornakil Record No. 3 of 4"},  {10, "    Vornakil Name.. : Grak the Wide"},
+        {11, "    Ship's Name.... : Blood Moon"}, {12, "    Location....... : 123"},
+        {13, "    Fighters....... : 5000"},       {14, "    Shields........ : -200"},
+        {15, "    Corbomite...... : 3"},          {16, "    Destination.... : 456"},
+        {17, "    #1 Grudge...... : -15"},        {18, "    #2 Grudge...... : 24"},
+        {19, "    #3 Grudge...... : -11"},        {20, "    Attitude....... : 2 - Bloodhunt!"},
+        {22, "      Enter Command - [+ - Q] "},
+    };
+    for (const auto& [row, text] : rows) {
+        EXPECT_EQ(rowBytes(screen(), row), padded(text)) << "row " << row;
+        expectRowColours(row, whiteOnBlack);
+    }
+    EXPECT_EQ(screen().column, 31);
+    EXPECT_EQ(screen().row, 22);
+    EXPECT_EQ(screen().fg, 15);
+    EXPECT_EQ(screen().bg, 0);
+}
+
+TEST_F(ViewerScreens, rowsNineAndTwentyOneAndTheBannerAreNeverTouched) {
+    const Screen before = [] {
+        moveCursor(5, 9);
+        setTextColour(12);
+        writeText("row nine mark");
+        moveCursor(7, 21);
+        writeText("row twenty-one mark");
+        setTextColour(15);
+        moveCursor(1, 8);
+        return consoleScreen();
+    }();
+    loadRaider(grak);
+    viewer::drawRecordPage(1, 2);
+
+    for (int row : {1, 2, 3, 4, 5, 6, 7, 9, 21, 23, 24, 25})
+        for (int col = 1; col <= screenColumns; ++col)
+            EXPECT_EQ(cellAt(screen(), col, row), cellAt(before, col, row))
+                << "column " << col << " row " << row;
+}
+
+TEST_F(ViewerScreens, shorterRecordLeavesNothingOfTheLongerOne) {
+    const RaiderValues longer{"Twentyfive Characters Xyz",
+                              "Twentyfive Characters Abc",
+                              -32768,
+                              -32768,
+                              -32768,
+                              -32768,
+                              -32768,
+                              -32768,
+                              -32768,
+                              -32768,
+                              Retreat};
+    const RaiderValues shorter{"A", "B", 1, 2, 3, 4, 5, 6, 7, 8, 0};
+
+    loadRaider(shorter);
+    viewer::drawRecordPage(1, 2);
+    const Screen alone = consoleScreen();
+
+    SetUp();
+    loadRaider(longer);
+    viewer::drawRecordPage(32767, 32768);
+    EXPECT_EQ(rowBytes(screen(), 8), padded("      Vornakil Record No. 32767 of 32767"));
+    EXPECT_EQ(rowBytes(screen(), 12), padded("    Location....... : -32768"));
+    EXPECT_EQ(rowBytes(screen(), 20), padded("    Attitude....... : 5 - Retreating!"));
+    loadRaider(shorter);
+    viewer::drawRecordPage(1, 2);
+
+    for (int row = 1; row <= screenRows; ++row)
+        for (int col = 1; col <= screenColumns; ++col)
+            ASSERT_EQ(cellAt(screen(), col, row), cellAt(alone, col, row))
+                << "column " << col << " row " << row;
+    EXPECT_EQ(screen().column, alone.column);
+    EXPECT_EQ(screen().row, alone.row);
+}
+
+TEST_F(ViewerScreens, recordNumberRowGivesSlotAndRaiderTotal) {
+    struct Case {
+        int16_t slot;
+        uint16_t count;
+        std::string row;
+    };
+    const Case cases[] = {
+        {1, 2, "      Vornakil Record No. 1 of 1"},
+        {4, 5, "      Vornakil Record No. 4 of 4"},
+        // A file without raiders: no slot and no total, and never 65535.
+        {0, 0, "      Vornakil Record No. 0 of 0"},
+        {0, 1, "      Vornakil Record No. 0 of 0"},
+        // The total is unsigned: above 32,767 it stays positive.
+        {1, 40000, "      Vornakil Record No. 1 of 39999"},
+        {1, 65535, "      Vornakil Record No. 1 of 65534"},
+    };
+    loadRaider(grak);
+    for (const Case& k : cases) {
+        viewer::drawRecordPage(k.slot, k.count);
+        EXPECT_EQ(rowBytes(screen(), 8), padded(k.row)) << k.slot << " of " << k.count;
+    }
+}
+
+TEST_F(ViewerScreens, unusedSlotShowsTheMarkerAndNoWordForAttitudeZero) {
+    struct Case {
+        int16_t attitude;
+        std::string row20;
+    };
+    const Case cases[] = {
+        {Scout, "    Attitude....... : 0"},
+        {Trapped, "    Attitude....... : 6 - Trapped!"},
+        {-1, "    Attitude....... : -1 - Scouting!"},
+    };
+    for (const Case& k : cases) {
+        RaiderValues unused{"Long Gone Raider Name", "Wreck", 0, 0, 0, 0, 0, 0, 0, 0, k.attitude};
+        loadRaider(unused);
+        viewer::drawRecordPage(2, 3);
+        EXPECT_EQ(rowBytes(screen(), 10), padded("    Vornakil Name.. :  <Unused Vornakil>"));
+        EXPECT_EQ(rowBytes(screen(), 11), padded("    Ship's Name.... : Wreck"));
+        EXPECT_EQ(rowBytes(screen(), 20), padded(k.row20)) << k.attitude;
+    }
+}
+
+TEST_F(ViewerScreens, namesAreShownAsStoredAndNeverBeyondTwentyFiveCharacters) {
+    loadRaider(grak);
+    // Code page 437 bytes go to the screen unchanged.
+    assignShortString(viewer::record.ship, "\x80\xC9\xFE ship");
+    // A length byte above the capacity lies outside the format: only the field is shown.
+    std::memset(viewer::record.name.bytes + 1, 'N', shortStringCapacity);
+    viewer::record.name.bytes[0] = 200;
+    viewer::drawRecordPage(1, 2);
+    EXPECT_EQ(rowBytes(screen(), 10), padded("    Vornakil Name.. : " + std::string(25, 'N')));
+    EXPECT_EQ(rowBytes(screen(), 11), padded("    Ship's Name.... : \x80\xC9\xFE ship"));
+}
+
+} // namespace

@@ -1,0 +1,35 @@
+// The viewer: pages through the raiders of VORNAKIL.DAT, one record at a time, and never
+// writes to the file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "record.h"
+
+namespace viewer {
+
+// Program-wide state, alive for the whole run.
+extern VornakilFile dataFile;
+// Whole records in the file, taken once after the open; never above firstSlotBeyondReach.
+extern uint16_t fileRecords;
+extern int16_t currentSlot;
+extern VornakilRecord record;
+extern std::string attitudeWord;
+extern bool browseEnded;
+
+// Slots are signed 16-bit, so slot 32,767 is the last one the viewer can reach; the
+// records behind it are never read.
+constexpr int32_t firstSlotBeyondReach = 32768;
+
+// The whole run: banner, open, browse, close. Ends the program.
+[[noreturn]] void runViewer();
+// Shows the current slot and steps through the file until "Q", Esc or the end of input.
+void browseRecords();
+
+// Fills rows 1 to 7; leaves the cursor at column 1 of row 8, white on black.
+void drawViewerBanner();
+// Rows 8 to 22 for the record buffer and attitudeWord; leaves the cursor behind the prompt.
+void drawRecordPage(int16_t slot, uint16_t count);
+
+} // namespace viewer

@@ -1,0 +1,121 @@
+#include "codes.h"
+#include "console.h"
+#include "viewer.h"
+
+namespace viewer {
+
+VornakilFile dataFile;
+uint16_t fileRecords = 0;
+int16_t currentSlot = 1;
+VornakilRecord record;
+std::string attitudeWord;
+bool browseEnded = false;
+
+namespace {
+
+constexpr int keyEsc = 27;
+constexpr CodeLocation recordCountCall{0x0001, 0x00A7};
+
+// Past the last raider goes to slot 1, before slot 1 to the last. Worked in 32 bits, so
+// that "+" on slot 32,767 wraps like any other last slot.
+int16_t wrapSlot(int32_t slot) {
+    if (slot >= fileRecords)
+        slot = 1;
+    if (slot < 1)
+        slot = fileRecords - 1;
+    return static_cast<int16_t>(slot);
+}
+
+// With fewer than two records there is no raider slot: nothing is read and the page shows
+// slot 0 of 0 with an empty record.
+bool hasRaiders() {
+    return fileRecords >= 2;
+}
+
+void loadPage() {
+    if (hasRaiders()) {
+        currentSlot = wrapSlot(currentSlot);
+        // Unchecked: a record that cannot be read leaves the buffer as it was, and the
+        // error stays pending until the close.
+        seekSlot(dataFile, currentSlot);
+        readRecord(dataFile, record);
+    } else {
+        currentSlot = 0;
+        record = VornakilRecord{};
+    }
+    describeAttitude(record, viewerAttitudeWords, attitudeWord);
+}
+
+bool acceptedKey(int key) {
+    return key == keyEsc || key == '+' || key == '-' || key == 'Q' || key == keyEndOfInput;
+}
+
+int waitForCommand() {
+    int key;
+    do
+        key = upCase(readKey());
+    while (!acceptedKey(key));
+    return key;
+}
+
+void act(int key) {
+    switch (key) {
+    case '+':
+        if (hasRaiders())
+            currentSlot = wrapSlot(int32_t{currentSlot} + 1);
+        break;
+    case '-':
+        if (hasRaiders())
+            currentSlot = wrapSlot(int32_t{currentSlot} - 1);
+        break;
+    default: // "Q", Esc, or the keyboard has ended
+        browseEnded = true;
+    }
+}
+
+void notFound() {
+    writeText("        VORNAKIL.DAT not found!");
+    writeLine();
+    writeText("              Halting!!!");
+    writeLine();
+    exitProgram(1);
+}
+
+} // namespace
+
+void browseRecords() {
+    browseEnded = false;
+    while (!browseEnded) {
+        loadPage();
+        drawRecordPage(currentSlot, fileRecords);
+        const int key = waitForCommand();
+        if (key != keyEsc && key != keyEndOfInput)
+            writeText(static_cast<char>(key));
+        act(key);
+    }
+}
+
+void runViewer() {
+    consoleSetup();
+    clearScreen();
+    drawViewerBanner();
+
+    openDataFile(dataFile, FileAccess::readOnly);
+    if (ioResult() != 0)
+        notFound();
+
+    const int32_t count = recordCount(dataFile);
+    checkIo(recordCountCall);
+    fileRecords =
+        static_cast<uint16_t>(count < firstSlotBeyondReach ? count : firstSlotBeyondReach);
+
+    currentSlot = 1;
+    browseRecords();
+
+    closeDataFile(dataFile);
+    ioResult();
+    setTextColour(7);
+    exitProgram(0);
+}
+
+} // namespace viewer

@@ -1,0 +1,85 @@
+#include <string_view>
+
+#include "console.h"
+#include "viewer.h"
+
+namespace viewer {
+
+namespace {
+
+constexpr std::string_view bannerRows[] = {
+    "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+    "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB",
+    "\xBA                                     \xBA",
+    "\xBA             - Wibbix! -             \xBA",
+    "\xBA          Vornakil Viewer            \xBA",
+    "\xBA                                     \xBA",
+    "\xBA  Grudges are raw. A -15 is Corp #5  \xBA",
+    "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+    "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC",
+};
+
+void startRow(int row) {
+    moveCursor(1, row);
+}
+
+void numberRow(int row, std::string_view label, int16_t value) {
+    startRow(row);
+    writeText(label);
+    writeText(int32_t{value});
+    clearToEol();
+}
+
+void textRow(int row, std::string_view label, const ShortString& value) {
+    startRow(row);
+    writeText(label);
+    writeText(shortStringValue(value));
+    clearToEol();
+}
+
+} // namespace
+
+void drawViewerBanner() {
+    setTextColour(15);
+    setBackground(1);
+    for (std::string_view row : bannerRows) {
+        writeText(row);
+        writeLine();
+    }
+    setBackground(0);
+}
+
+void drawRecordPage(int16_t slot, uint16_t count) {
+    startRow(8);
+    writeText("      Vornakil Record No. ");
+    writeText(int32_t{slot});
+    writeText(" of ");
+    // An empty file has no raiders rather than 65,535 of them.
+    writeText(int32_t{count == 0 ? uint16_t{0} : static_cast<uint16_t>(count - 1)});
+    clearToEol();
+
+    textRow(10, "    Vornakil Name.. : ", record.name);
+    textRow(11, "    Ship's Name.... : ", record.ship);
+    numberRow(12, "    Location....... : ", record.location);
+    numberRow(13, "    Fighters....... : ", record.fighters);
+    numberRow(14, "    Shields........ : ", record.shields);
+    numberRow(15, "    Corbomite...... : ", record.corbomite);
+    numberRow(16, "    Destination.... : ", record.destination);
+    numberRow(17, "    #1 Grudge...... : ", record.grudge1);
+    numberRow(18, "    #2 Grudge...... : ", record.grudge2);
+    numberRow(19, "    #3 Grudge...... : ", record.grudge3);
+
+    startRow(20);
+    writeText("    Attitude....... : ");
+    writeText(int32_t{record.attitude});
+    writeText(attitudeWord);
+    clearToEol();
+
+    // Row 21 stays as the clear screen left it.
+    startRow(21);
+    startRow(22);
+    writeText("      Enter Command - [+ - Q] ");
+    clearToEol();
+}
+
+} // namespace viewer
