@@ -1,0 +1,75 @@
+// The creator: replaces the raider in slot 1 of VORNAKIL.DAT with the invincible raider,
+// shows its statistics and writes it back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "record.h"
+
+namespace creator {
+
+// Program-wide state, living for the whole run.
+extern VornakilFile dataFile;
+extern VornakilRecord record;
+extern int16_t slot;             // the slot read and written back
+extern std::string creditText;   // shown in the footer box, at most 65 characters
+extern std::string bannerCredit; // row 6 of the banner, 37 characters
+extern std::string attitudeWord; // the creator's word for the raider's attitude
+
+// The longest credit the footer box takes.
+constexpr size_t creditTextCapacity = 65;
+
+// The whole run; returns the exit status.
+int runCreator();
+// Fixes creditText and the banner's credit row.
+void fixCredits();
+// Writes the record buffer back to `slot` and closes the file. Returns 0, or the error of
+// the failed seek or write after reporting it on row 11 with its tones.
+uint16_t writeBack();
+
+// Rows 1 to 7 at column 21; leaves white on black with the cursor after row 7.
+void drawBanner();
+// Rows topRow to topRow + 2 and a cleared row topRow + 3; leaves light cyan on black with
+// the cursor at column 1 of row topRow + 3.
+void drawFooterBox(int column, int topRow, bool clearTopRow);
+
+void playAlarm();
+void playBuzz();
+// The write-error tones: the first sounds before the error line, the rest after it.
+void playWriteErrorFirstTone();
+void playWriteErrorRestTones();
+
+// The time of day, as the generator is seeded from it.
+struct ClockReading {
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int hundredths = 0;
+};
+ClockReading readClock();
+// Sets the generator from a clock reading; the same reading gives the same sequence.
+void seedFromClock(ClockReading clock);
+void seedFromClock();
+// Sets the generator's state directly.
+void seedRandom(uint32_t seed);
+// A uniform number from 0 to n - 1; 0 when n is 0.
+uint16_t randomBelow(uint16_t n);
+// Turns the record into the invincible raider, seeding from the clock (or the reading given).
+void generateInvincible(VornakilRecord& r);
+void generateInvincible(VornakilRecord& r, ClockReading clock);
+
+// Draws rows 9 to 22 for the record under the banner.
+void showStatistics(VornakilRecord& r);
+// Clears the row and writes the text centred on it; the cursor stays behind the text.
+void centreOnRow(int row, std::string_view text);
+std::string trimSpaces(std::string_view text);
+// The trimmed text as a signed decimal number; 0 when it is not one or overflows.
+int32_t valueOfText(std::string_view text);
+// The text with "," before its last three characters when its value is 1000 or more.
+std::string withThousandsComma(std::string_view text);
+// The number in decimal, right-aligned in at least width columns.
+std::string paddedNumber(int32_t n, int width);
+
+} // namespace creator

@@ -1,0 +1,93 @@
+#include <string_view>
+
+#include "codes.h"
+#include "console.h"
+#include "creator.h"
+
+namespace creator {
+
+VornakilFile dataFile;
+VornakilRecord record;
+int16_t slot = 0;
+std::string creditText;
+std::string bannerCredit;
+std::string attitudeWord;
+
+namespace {
+
+constexpr std::string_view creditWording = "Remakes raider 1 of VORNAKIL.DAT     ";
+constexpr std::string_view bannerCreditWording = "   Forged for the keeper of sectors  ";
+// At 37 characters the footer box's middle row is exactly as wide as its borders.
+static_assert(creditWording.size() == 37);
+static_assert(bannerCreditWording.size() == 37);
+
+// Where each checked call stands, as the run-time error report names it.
+constexpr CodeLocation seekSlotOneAt{0x0001, 0x01A4};
+constexpr CodeLocation readSlotOneAt{0x0001, 0x01C2};
+
+// Open failure of any kind. Returns the exit status.
+int reportNotFound() {
+    playAlarm();
+    moveCursor(28, 9);
+    writeText("VORNAKIL.DAT  not found!");
+    writeLine();
+    moveCursor(28, 10);
+    writeText("------> Halting! <------");
+    writeLine();
+    playBuzz();
+    drawFooterBox(2, 12, false);
+    playBuzz();
+    return 1;
+}
+
+} // namespace
+
+void fixCredits() {
+    creditText = creditWording.substr(0, creditTextCapacity);
+    bannerCredit = bannerCreditWording;
+}
+
+uint16_t writeBack() {
+    seekSlot(dataFile, slot);
+    uint16_t error = ioResult();
+    if (error == 0) {
+        writeRecord(dataFile, record);
+        error = ioResult();
+    }
+    if (error != 0) {
+        moveCursor(21, 11);
+        playWriteErrorFirstTone();
+        writeText("****  Error writing new VORNAKIL.DAT  ****");
+        writeLine();
+        playWriteErrorRestTones();
+    }
+    closeDataFile(dataFile);
+    ioResult();
+    return error;
+}
+
+int runCreator() {
+    consoleSetup();
+    fixCredits();
+    clearScreen();
+    drawBanner();
+
+    openDataFile(dataFile, FileAccess::readWrite);
+    if (ioResult() != 0)
+        return reportNotFound();
+
+    slot = 1;
+    seekSlot(dataFile, slot);
+    checkIo(seekSlotOneAt);
+    readRecord(dataFile, record);
+    checkIo(readSlotOneAt);
+
+    generateInvincible(record);
+    showStatistics(record);
+    const uint16_t writeError = writeBack();
+    setTextColour(7);
+    // A failed write-back ends with its error's number, as the run-time error report would.
+    return writeError & 0xFF;
+}
+
+} // namespace creator

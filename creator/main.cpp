@@ -1,0 +1,7 @@
+#include "console.h"
+#include "creator.h"
+
+// Arguments are ignored.
+int main() {
+    exitProgram(creator::runCreator());
+}

@@ -1,0 +1,342 @@
+// The creator's screen regions drawn on the console's screen model: the banner, the footer
+// box, the statistics screen and the write-back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "codes.h"
+#include "console.h"
+#include "creator.h"
+#include "record.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const Screen& screen() {
+    return consoleScreen();
+}
+
+std::string repeated(int count, char c) {
+    return std::string(static_cast<size_t>(count), c);
+}
+
+// Columns first to last of a row.
+std::string span(int row, int first, int last) {
+    return rowBytes(screen(), row).substr(first - 1, last - first + 1);
+}
+
+testing::AssertionResult coloured(int row, int first, int last, int fg, int bg,
+                                  bool blink = false) {
+    for (int column = first; column <= last; ++column) {
+        const Cell& c = cellAt(screen(), column, row);
+        if (c.fg != fg || c.bg != bg || c.blink != blink)
+            return testing::AssertionFailure()
+                   << "row " << row << " column " << column << " is " << int{c.fg} << " on "
+                   << int{c.bg} << (c.blink ? " blinking" : "") << ", not " << fg << " on " << bg
+                   << (blink ? " blinking" : "");
+    }
+    return testing::AssertionSuccess();
+}
+
+// Fills the screen with 'x' in yellow on blue, so every cell a region writes or clears
+// shows, and every cell it leaves alone too. The last cell stays blank: writing it would
+// scroll the screen.
+void fillScreen() {
+    setTextColour(14);
+    setBackground(1);
+    clearScreen();
+    for (int row = 1; row <= 25; ++row) {
+        moveCursor(1, row);
+        for (int column = 1; column <= 80 && !(row == 25 && column == 80); ++column)
+            writeText('x');
+    }
+}
+
+// A row fillScreen left as it was.
+testing::AssertionResult untouched(int row) {
+    const int last = row == 25 ? 79 : 80;
+    if (span(row, 1, last) != repeated(last, 'x'))
+        return testing::AssertionFailure() << "row " << row << " reads " << rowBytes(screen(), row);
+    return coloured(row, 1, last, 14, 1);
+}
+
+class CreatorScreen : public testing::Test {
+  protected:
+    void SetUp() override { creator::fixCredits(); }
+};
+
+TEST_F(CreatorScreen, CreditTextsFitTheBoxes) {
+    EXPECT_EQ(creator::creditText.size(), 37u);
+    EXPECT_EQ(creator::bannerCredit.size(), 37u);
+}
+
+TEST_F(CreatorScreen, BannerRowsPartsAndColours) {
+    fillScreen();
+    setTextColour(7);
+    setBackground(0);
+    clearScreen();
+    creator::drawBanner();
+
+    EXPECT_EQ(span(1, 21, 59), "\xC9" + repeated(37, '\xCD') + "\xBB");
+    EXPECT_EQ(span(2, 21, 59), "\xBA   The Invincible Vornakil Creator   \xBA");
+    EXPECT_EQ(span(3, 21, 59), "\xC7" + repeated(37, '\xC4') + "\xB6");
+    EXPECT_EQ(span(4, 21, 59),
+              "\xBA" + repeated(14, ' ') + " Wibbix! " + repeated(14, ' ') + "\xBA");
+    EXPECT_EQ(span(5, 21, 59), span(3, 21, 59));
+    EXPECT_EQ(span(6, 21, 59), "\xBA" + creator::bannerCredit + "\xBA");
+    EXPECT_EQ(span(7, 21, 59), "\xC8" + repeated(37, '\xCD') + "\xBC");
+    for (int row = 1; row <= 7; ++row) {
+        EXPECT_EQ(span(row, 1, 20), repeated(20, ' ')) << row;
+        EXPECT_EQ(span(row, 60, 80), repeated(21, ' ')) << row;
+        EXPECT_TRUE(coloured(row, 1, 20, 7, 0));
+        EXPECT_TRUE(coloured(row, 60, 80, 7, 0));
+    }
+    for (int row : {1, 3, 5, 7})
+        EXPECT_TRUE(coloured(row, 21, 59, 4, 0));
+    for (int row : {2, 6}) {
+        EXPECT_TRUE(coloured(row, 21, 21, 4, 0));
+        EXPECT_TRUE(coloured(row, 22, 58, 1, 7));
+        EXPECT_TRUE(coloured(row, 59, 59, 4, 0));
+    }
+    EXPECT_TRUE(coloured(4, 21, 35, 4, 0));
+    EXPECT_TRUE(coloured(4, 36, 44, 4, 0, true));
+    EXPECT_TRUE(coloured(4, 45, 59, 4, 0));
+    for (int row = 8; row <= 25; ++row)
+        EXPECT_EQ(rowBytes(screen(), row), repeated(80, ' ')) << row;
+
+    EXPECT_EQ(screen().column, 60);
+    EXPECT_EQ(screen().row, 7);
+    EXPECT_EQ(screen().fg, 15);
+    EXPECT_EQ(screen().bg, 0);
+    EXPECT_FALSE(screen().blink);
+}
+
+// The box's middle row, ├ title credit ┤, from the given column.
+void expectFooterBox(int column, int topRow) {
+    const int right = column + 74;
+    EXPECT_EQ(span(topRow, column, right), "\xDA" + repeated(73, '\xC4') + "\xBF");
+    EXPECT_EQ(span(topRow + 1, column, right),
+              "\xC3  The Invincible Vornakil Creator * " + creator::creditText + "\xB4");
+    EXPECT_EQ(span(topRow + 2, column, right), "\xC0" + repeated(73, '\xC4') + "\xD9");
+    EXPECT_TRUE(coloured(topRow, column, right, 9, 0));
+    EXPECT_TRUE(coloured(topRow + 1, column, column, 9, 0));
+    EXPECT_TRUE(coloured(topRow + 1, column + 1, right - 1, 4, 7));
+    EXPECT_TRUE(coloured(topRow + 1, right, right, 9, 0));
+    EXPECT_TRUE(coloured(topRow + 2, column, right, 9, 0));
+    EXPECT_EQ(rowBytes(screen(), topRow + 3), repeated(80, ' '));
+    EXPECT_TRUE(coloured(topRow + 3, 1, 80, 11, 0));
+    EXPECT_EQ(screen().column, 1);
+    EXPECT_EQ(screen().row, topRow + 3);
+    EXPECT_EQ(screen().fg, 11);
+    EXPECT_EQ(screen().bg, 0);
+}
+
+TEST_F(CreatorScreen, NotFoundFooterBoxLeavesItsTopRowUncleared) {
+    fillScreen();
+    creator::drawFooterBox(2, 12, false);
+    expectFooterBox(2, 12);
+    for (int row = 12; row <= 14; ++row) {
+        EXPECT_EQ(span(row, 1, 1), "x") << row;
+        EXPECT_EQ(span(row, 77, 80), "xxxx") << row;
+    }
+    EXPECT_TRUE(untouched(11));
+    EXPECT_TRUE(untouched(16));
+}
+
+TEST_F(CreatorScreen, StatisticsFooterBoxClearsItsTopRowFromColumnOne) {
+    fillScreen();
+    creator::drawFooterBox(3, 19, true);
+    expectFooterBox(3, 19);
+    EXPECT_EQ(span(19, 1, 2), "  ");
+    EXPECT_EQ(span(19, 78, 80), "   ");
+    EXPECT_TRUE(coloured(19, 1, 80, 9, 0));
+    for (int row = 20; row <= 21; ++row) {
+        EXPECT_EQ(span(row, 1, 2), "xx") << row;
+        EXPECT_EQ(span(row, 78, 80), "xxx") << row;
+    }
+    EXPECT_TRUE(untouched(18));
+    EXPECT_TRUE(untouched(23));
+}
+
+VornakilRecord raider(int16_t fighters, int16_t shields, int16_t corbomite, int16_t g1, int16_t g2,
+                      int16_t g3, int16_t attitude, int16_t location, int16_t destination) {
+    VornakilRecord r;
+    assignShortString(r.name, "Kaldo The Hunter");
+    assignShortString(r.ship, "The Taurean Nite Mare");
+    r.fighters = fighters;
+    r.shields = shields;
+    r.corbomite = corbomite;
+    r.grudge1 = g1;
+    r.grudge2 = g2;
+    r.grudge3 = g3;
+    r.attitude = attitude;
+    r.location = location;
+    r.destination = destination;
+    return r;
+}
+
+// A row item at its column, the part of the row before it untouched and the rest cleared.
+std::string leftItem(int column, const std::string& item, int rightColumn = 0,
+                     const std::string& rightItem = "") {
+    std::string row = repeated(column - 1, 'x') + item;
+    if (rightColumn > 0) {
+        row += repeated(rightColumn - 1 - static_cast<int>(row.size()), ' ');
+        row += rightItem;
+    }
+    return row + repeated(80 - static_cast<int>(row.size()), ' ');
+}
+
+TEST_F(CreatorScreen, StatisticsRowsTextsAndColours) {
+    struct Case {
+        VornakilRecord record;
+        const char* attitudeWord;
+        const char* fighters;
+        const char* shields;
+        const char* corbomite;
+        const char* grudges[3];
+    };
+    const Case cases[] = {
+        {raider(7500, 1590, 1590, 24, -20, 2, Defend, 500, 500),
+         "Defensive!",
+         " 7,500",
+         "  1,590",
+         "  1590",
+         {"Player# 24", "  Corp# 10", "Player# 2"}},
+        {raider(16235, 400, 349, 7, 7, 7, Bloodhunt, 999, 11),
+         "A Bloodhunt!",
+         "16,235",
+         "   400",
+         "   349",
+         {"Player# 7", "Player# 7", "Player# 7"}},
+        {raider(32767, 32767, 32767, 2, -11, 24, Scout, 11, 999),
+         "To Scout!",
+         "32,767",
+         " 32,767",
+         " 32767",
+         {"Player# 2", "  Corp# 1", "Player# 24"}},
+        {raider(9999, 999, 50, 13, 5, 6, Raid, 12, 13),
+         "Let's Raid!",
+         " 9,999",
+         "   999",
+         "    50",
+         {"Player# 13", "Player# 5", "Player# 6"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attitudeWord);
+        fillScreen();
+        setTextColour(15);
+        setBackground(0);
+        VornakilRecord r = c.record;
+        creator::showStatistics(r);
+
+        const std::string title = "Current Statistics For The Invincible Vornakil Kaldo The Hunter";
+        EXPECT_EQ(rowBytes(screen(), 9), repeated(8, ' ') + title + repeated(9, ' '));
+        EXPECT_TRUE(coloured(9, 1, 80, 15, 0));
+        EXPECT_EQ(rowBytes(screen(), 11),
+                  leftItem(5, "He Is Flying The Taurean Nite Mare", 43,
+                           std::string("His General Attitude Is ") + c.attitudeWord));
+        EXPECT_TRUE(coloured(11, 5, 80, 4, 0));
+        const char* labels[] = {
+            "Fighters on Hand.... : ", "Total Shields....... : ", "Corbomite Level..... : "};
+        const char* numbers[] = {c.fighters, c.shields, c.corbomite};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(rowBytes(screen(), 13 + k),
+                      leftItem(8, std::string(labels[k]) + numbers[k], 45,
+                               " #" + std::to_string(k + 1) + " Grudge...... : " + c.grudges[k]));
+            EXPECT_TRUE(coloured(13 + k, 8, 80, 3, 0));
+        }
+        EXPECT_EQ(rowBytes(screen(), 17),
+                  leftItem(7, "Present Sector Location Is " + std::to_string(r.location), 45,
+                           "Current Sector Heading Is " + std::to_string(r.destination)));
+        EXPECT_TRUE(coloured(17, 7, 80, 4, 0));
+        expectFooterBox(3, 19);
+
+        for (int row : {1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 16, 18, 23, 24, 25})
+            EXPECT_TRUE(untouched(row));
+        EXPECT_EQ(creator::attitudeWord, c.attitudeWord);
+        EXPECT_EQ(shortStringValue(r.name), "Kaldo The Hunter");
+    }
+}
+
+std::vector<uint8_t> fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// In a directory of its own holding a 150-byte data file.
+class WriteBack : public CreatorScreen {
+  protected:
+    void SetUp() override {
+        CreatorScreen::SetUp();
+        ioResult();
+        char pattern[] = "/tmp/creator-writeback-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        previous = fs::current_path();
+        fs::current_path(dir);
+        for (int i = 0; i < 150; ++i)
+            original.push_back(static_cast<uint8_t>(i * 7 + 3));
+        std::ofstream(dir / "VORNAKIL.DAT", std::ios::binary)
+            .write(reinterpret_cast<const char*>(original.data()),
+                   static_cast<std::streamsize>(original.size()));
+    }
+    void TearDown() override {
+        if (creator::dataFile.isOpen)
+            closeDataFile(creator::dataFile);
+        ioResult();
+        fs::current_path(previous);
+        fs::remove_all(dir);
+    }
+
+    fs::path dir, previous;
+    std::vector<uint8_t> original;
+};
+
+// The read has moved the position on to slot 2: the write must go back to slot 1.
+TEST_F(WriteBack, WritesSlotOneInPlaceAndClosesTheFile) {
+    openDataFile(creator::dataFile, FileAccess::readWrite);
+    creator::slot = 1;
+    seekSlot(creator::dataFile, creator::slot);
+    readRecord(creator::dataFile, creator::record);
+    ASSERT_EQ(ioResult(), 0);
+    creator::record.location = 999;
+    assignShortString(creator::record.name, "Kaldo The Hunter");
+    fillScreen();
+
+    EXPECT_EQ(creator::writeBack(), 0);
+    EXPECT_FALSE(creator::dataFile.isOpen);
+    EXPECT_EQ(ioResult(), 0);
+    EXPECT_TRUE(untouched(11));
+
+    std::vector<uint8_t> expected = original;
+    uint8_t bytes[recordSize];
+    encodeRecord(creator::record, bytes);
+    std::copy(bytes, bytes + recordSize, expected.begin() + 70);
+    EXPECT_EQ(fileBytes(dir / "VORNAKIL.DAT"), expected);
+    EXPECT_EQ(expected[122], 0xE7); // location 999, low byte first
+    EXPECT_EQ(expected[123], 0x03);
+}
+
+// A file that is not open fails the seek: nothing is written, the line and the error
+// come back, and nothing is left pending.
+TEST_F(WriteBack, FailedSeekShowsTheErrorLineAndGivesTheError) {
+    fillScreen();
+    setTextColour(11);
+    setBackground(0);
+    EXPECT_EQ(creator::writeBack(), ioNotOpen);
+    EXPECT_EQ(ioResult(), 0);
+    EXPECT_EQ(rowBytes(screen(), 11),
+              repeated(20, 'x') + "****  Error writing new VORNAKIL.DAT  ****" + repeated(18, 'x'));
+    EXPECT_TRUE(coloured(11, 21, 62, 11, 0));
+    EXPECT_EQ(screen().column, 1);
+    EXPECT_EQ(screen().row, 12);
+    EXPECT_EQ(fileBytes(dir / "VORNAKIL.DAT"), original);
+}
+
+} // namespace
