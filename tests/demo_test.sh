@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# scripts/demo without a terminal: it ends by itself with status 0, and the sample it made
+# is untouched but for slot 1 (bytes 70 to 139).
+set -euo pipefail
+source_dir=$1
+bin_dir=$2
+
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+"$source_dir/scripts/demo" --bin "$bin_dir" </dev/null >"$out" 2>&1 || {
+    echo "scripts/demo failed:"; cat "$out"; exit 1; }
+
+dir=$(sed -n 's/^The sample is in //p' "$out")
+[ -d "$dir" ] || { echo "no sample folder named in:"; cat "$out"; exit 1; }
+trap 'rm -f "$out"; rm -rf "$dir"' EXIT
+
+grep -q "Current Statistics For The Invincible Vornakil Kaldo The Hunter" "$out" ||
+    { echo "the creator's screen is missing"; cat "$out"; exit 1; }
+grep -q "Vornakil Record No. 1 of " "$out" || { echo "the viewer's page is missing"; cat "$out"; exit 1; }
+
+made="$dir/sample-as-made.dat"
+used="$dir/VORNAKIL.DAT"
+[ "$(stat -c %s "$made")" = "$(stat -c %s "$used")" ] || { echo "the file's length changed"; exit 1; }
+cmp -s <(head -c 70 "$made") <(head -c 70 "$used") || { echo "slot 0 changed"; exit 1; }
+cmp -s <(tail -c +141 "$made") <(tail -c +141 "$used") || { echo "bytes after slot 1 changed"; exit 1; }
+! cmp -s <(head -c 140 "$made") <(head -c 140 "$used") || { echo "slot 1 was not rewritten"; exit 1; }
+echo "demo ok: $dir"
