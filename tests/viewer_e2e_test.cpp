@@ -11,6 +11,7 @@
 
 #include "codes.h"
 #include "pty_harness.h"
+#include "raider_fixture.h"
 #include "record.h"
 #include "scratch_dir.h"
 
@@ -33,30 +34,6 @@ std::string doubleBar() {
     for (int i = 0; i < 37; ++i)
         bar += "\u2550";
     return bar;
-}
-
-struct Raider {
-    std::string name, ship;
-    int16_t location = 0, fighters = 0, shields = 0, corbomite = 0, destination = 0, grudge1 = 0,
-            grudge2 = 0, grudge3 = 0, attitude = 0;
-};
-
-std::string recordBytes(const Raider& v) {
-    VornakilRecord r;
-    assignShortString(r.name, v.name);
-    assignShortString(r.ship, v.ship);
-    r.location = v.location;
-    r.fighters = v.fighters;
-    r.shields = v.shields;
-    r.corbomite = v.corbomite;
-    r.destination = v.destination;
-    r.grudge1 = v.grudge1;
-    r.grudge2 = v.grudge2;
-    r.grudge3 = v.grudge3;
-    r.attitude = v.attitude;
-    uint8_t bytes[recordSize];
-    encodeRecord(r, bytes);
-    return {reinterpret_cast<const char*>(bytes), sizeof bytes};
 }
 
 // Slot 0 is a record of its own that must never show.

@@ -7,6 +7,7 @@
 
 #include "codes.h"
 #include "console.h"
+#include "raider_fixture.h"
 #include "viewer.h"
 
 namespace {
@@ -19,31 +20,14 @@ std::string padded(std::string text) {
     return text;
 }
 
-struct RaiderValues {
-    std::string name, ship;
-    int16_t location, fighters, shields, corbomite, destination, grudge1, grudge2, grudge3,
-        attitude;
-};
-
 // Puts the raider into the viewer's buffer and derives its word, as the browse loop does.
-void loadRaider(const RaiderValues& v) {
+void loadRaider(const Raider& v) {
     VornakilRecord& r = viewer::record;
-    r = VornakilRecord{};
-    assignShortString(r.name, v.name);
-    assignShortString(r.ship, v.ship);
-    r.location = v.location;
-    r.fighters = v.fighters;
-    r.shields = v.shields;
-    r.corbomite = v.corbomite;
-    r.destination = v.destination;
-    r.grudge1 = v.grudge1;
-    r.grudge2 = v.grudge2;
-    r.grudge3 = v.grudge3;
-    r.attitude = v.attitude;
+    r = raiderRecord(v);
     describeAttitude(r, viewerAttitudeWords, viewer::attitudeWord);
 }
 
-const RaiderValues grak{"Grak the Wide", "Blood Moon", 123, 5000, -200, 3, 456, -15, 24, -11, 2};
+const Raider grak{"Grak the Wide", "Blood Moon", 123, 5000, -200, 3, 456, -15, 24, -11, 2};
 
 class ViewerScreens : public testing::Test {
   protected:
@@ -139,18 +123,18 @@ TEST_F(ViewerScreens, rowsNineAndTwentyOneAndTheBannerAreNeverTouched) {
 }
 
 TEST_F(ViewerScreens, shorterRecordLeavesNothingOfTheLongerOne) {
-    const RaiderValues longer{"Twentyfive Characters Xyz",
-                              "Twentyfive Characters Abc",
-                              -32768,
-                              -32768,
-                              -32768,
-                              -32768,
-                              -32768,
-                              -32768,
-                              -32768,
-                              -32768,
-                              Retreat};
-    const RaiderValues shorter{"A", "B", 1, 2, 3, 4, 5, 6, 7, 8, 0};
+    const Raider longer{"Twentyfive Characters Xyz",
+                        "Twentyfive Characters Abc",
+                        -32768,
+                        -32768,
+                        -32768,
+                        -32768,
+                        -32768,
+                        -32768,
+                        -32768,
+                        -32768,
+                        Retreat};
+    const Raider shorter{"A", "B", 1, 2, 3, 4, 5, 6, 7, 8, 0};
 
     loadRaider(shorter);
     viewer::drawRecordPage(1, 2);
@@ -207,7 +191,7 @@ TEST_F(ViewerScreens, unusedSlotShowsTheMarkerAndNoWordForAttitudeZero) {
         {-1, "    Attitude....... : -1 - Scouting!"},
     };
     for (const Case& k : cases) {
-        RaiderValues unused{"Long Gone Raider Name", "Wreck", 0, 0, 0, 0, 0, 0, 0, 0, k.attitude};
+        Raider unused{"Long Gone Raider Name", "Wreck", 0, 0, 0, 0, 0, 0, 0, 0, k.attitude};
         loadRaider(unused);
         viewer::drawRecordPage(2, 3);
         EXPECT_EQ(rowBytes(screen(), 10), padded("    Vornakil Name.. :  <Unused Vornakil>"));
