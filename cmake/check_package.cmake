@@ -63,7 +63,7 @@ foreach(check "Package;${PACKAGE}" "Version;${VERSION}" "Architecture;${architec
     message(FATAL_ERROR "control field ${field}: \"${${field}}\", expected \"${want}\"")
   endif()
 endforeach()
-foreach(dependency "libasound2 \\(>= [0-9]" "libc6 \\(>= [0-9]" "libstdc\\+\\+6")
+foreach(dependency "libasound2 \\(>= [0-9]" "libc6 \\(>= [0-9]")
   if(NOT Depends MATCHES "(^|, )${dependency}")
     message(FATAL_ERROR "Depends \"${Depends}\" lacks ${dependency}")
   endif()

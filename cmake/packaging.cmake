@@ -24,16 +24,16 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
  creator replaces the raider in slot 1 with a freshly generated invincible
  raider and shows its statistics; viewer pages through the raiders one at
  a time and never writes.")
-# The runtime dependencies with their versions, as dpkg-shlibdeps (package dpkg-dev) reads
-# them from the programs; without it, those of a build on Debian 12.
+# The runtime dependencies: dpkg-shlibdeps (package dpkg-dev) reads the libraries the
+# programs link; ALSA is loaded at run time on the first tone, so it is named here.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libasound2 (>= 1.0.16)")
 find_program(VORNAKIL_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(VORNAKIL_FILE file)
 mark_as_advanced(VORNAKIL_DPKG_SHLIBDEPS VORNAKIL_FILE)
 if(VORNAKIL_DPKG_SHLIBDEPS AND VORNAKIL_FILE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libasound2 (>= 1.0.16), libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 5)")
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libc6 (>= 2.34)")
 endif()
 
 include(CPack)

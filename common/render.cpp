@@ -1,5 +1,11 @@
 #include "render.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
+
 #include "cp437.h"
 
 namespace {
@@ -13,13 +19,49 @@ int ansiColour(int palette) {
 // position costs about as much.
 constexpr int jumpCost = 7;
 
+// Cells are compared as whole words and rows with memcmp: a Cell has no padding, and the
+// bool in it is only ever 0 or 1.
+static_assert(sizeof(Cell) == 4 && std::has_unique_object_representations_v<Cell> &&
+              std::is_trivially_copyable_v<Cell>);
+
+bool sameCells(const Cell* a, const Cell* b, int count) {
+    return std::memcmp(a, b, sizeof(Cell) * count) == 0;
+}
+
+// Narrows [first, last) to the columns from the first cell that differs to the last one,
+// four cells at a time; the rows must differ somewhere in it.
+void narrowToDifferences(const Cell* a, const Cell* b, int& first, int& last) {
+    while (last - first >= 4 && sameCells(a + last - 4, b + last - 4, 4))
+        last -= 4;
+    while (sameCells(a + last - 1, b + last - 1, 1))
+        --last;
+    while (last - first >= 4 && sameCells(a + first, b + first, 4))
+        first += 4;
+    while (sameCells(a + first, b + first, 1))
+        ++first;
+}
+
+// The colours of a cell, its character masked out.
+constexpr uint32_t charBits = std::bit_cast<uint32_t>(Cell{0xFF, 0, 0, false});
+
+uint32_t colourBits(const Cell& c) {
+    return std::bit_cast<uint32_t>(c) & ~charBits;
+}
+
 struct Pen {
     bool known = false;
-    uint8_t fg = 0, bg = 0;
-    bool blink = false;
+    uint32_t colours = 0; // as colourBits gives them
 };
 
-void appendNumber(std::string& out, int n) {
+// A row is put together in a buffer and appended whole. It can need at most a cursor
+// position, a pen and a three-byte glyph for each of its cells.
+constexpr int positionBytes = 12; // ESC [ row ; column H, four digits each at most
+constexpr int penBytes = 12;      // ESC [ 0 ; 97 ; 47 ; 5 m
+constexpr int rowBufferSize = screenColumns * (positionBytes + penBytes + 3);
+
+// Writes the decimal digits of n (0 to 9999) at `at`; returns the end, as the put
+// functions below all do.
+char* putNumber(char* at, int n) {
     char digits[4];
     int len = 0;
     do {
@@ -27,41 +69,54 @@ void appendNumber(std::string& out, int n) {
         n /= 10;
     } while (n != 0);
     while (len > 0)
-        out.push_back(digits[--len]);
+        *at++ = digits[--len];
+    return at;
 }
 
-void appendPosition(std::string& out, int row, int column) {
-    out += "\x1b[";
-    appendNumber(out, row);
-    out.push_back(';');
-    appendNumber(out, column);
-    out.push_back('H');
+char* putText(char* at, std::string_view text) {
+    for (char c : text)
+        *at++ = c;
+    return at;
 }
 
-void appendPen(std::string& out, Pen& pen, const Cell& c) {
-    if (pen.known && pen.fg == c.fg && pen.bg == c.bg && pen.blink == c.blink)
-        return;
+char* putPosition(char* at, int row, int column) {
+    at = putText(at, "\x1b[");
+    at = putNumber(at, row);
+    *at++ = ';';
+    at = putNumber(at, column);
+    *at++ = 'H';
+    return at;
+}
+
+char* putPen(char* at, Pen& pen, const Cell& c) {
+    if (pen.known && pen.colours == colourBits(c))
+        return at;
     // Bright colours as 90-97, never as bold, so no terminal shows them in a heavier face.
-    out += "\x1b[0;";
-    appendNumber(out, (c.fg < 8 ? 30 : 90) + ansiColour(c.fg & 7));
-    out.push_back(';');
-    appendNumber(out, 40 + ansiColour(c.bg & 7));
+    at = putText(at, "\x1b[0;");
+    at = putNumber(at, (c.fg < 8 ? 30 : 90) + ansiColour(c.fg & 7));
+    *at++ = ';';
+    at = putNumber(at, 40 + ansiColour(c.bg & 7));
     if (c.blink)
-        out += ";5";
-    out.push_back('m');
-    pen = Pen{true, c.fg, c.bg, c.blink};
+        at = putText(at, ";5");
+    *at++ = 'm';
+    pen = Pen{true, colourBits(c)};
+    return at;
 }
 
 // What the terminal is sent for a cell's byte. Nothing from the screen goes out raw: a
 // byte that a terminal would take as a control is shown as its glyph, or in code page
 // 437 mode as "?".
-void appendGlyph(std::string& out, uint8_t ch, bool cp437) {
-    if (!cp437) {
-        out += cp437Utf8(ch);
-        return;
+char* putGlyph(char* at, uint8_t ch, bool cp437) {
+    // Printable ASCII is itself in both character sets.
+    if (ch >= 0x20 && ch < 0x7F) {
+        *at++ = static_cast<char>(ch);
+        return at;
     }
+    if (!cp437)
+        return putText(at, cp437Utf8(ch));
     bool control = ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch <= 0x9F);
-    out.push_back(control ? '?' : static_cast<char>(ch));
+    *at++ = control ? '?' : static_cast<char>(ch);
+    return at;
 }
 
 } // namespace
@@ -81,29 +136,40 @@ void renderScreen(const Screen* shown, const Screen& next, const RenderTarget& t
     for (int r = 0; r < rows; ++r) {
         const Cell* now = next.cells[r];
         const Cell* before = shown ? shown->cells[r] : nullptr;
-        int col = 0;
-        while (col < columns) {
-            if (before && now[col] == before[col]) {
+        // Only the stretch from the first changed cell to the last is looked at cell by cell.
+        int first = 0;
+        int last = columns;
+        if (before) {
+            if (sameCells(now, before, columns))
+                continue;
+            narrowToDifferences(now, before, first, last);
+        }
+        char bytes[rowBufferSize];
+        char* at = bytes;
+        int col = first;
+        while (col < last) {
+            if (before && sameCells(now + col, before + col, 1)) {
                 ++col;
                 continue;
             }
-            appendPosition(out, r + 1, col + 1);
+            at = putPosition(at, r + 1, col + 1);
             // Send this run, carrying on over short unchanged stretches.
             int end = col;
-            while (end < columns) {
-                if (before && now[end] == before[end]) {
+            while (end < last) {
+                if (before && sameCells(now + end, before + end, 1)) {
                     int gap = end;
-                    while (gap < columns && now[gap] == before[gap])
+                    while (gap < last && sameCells(now + gap, before + gap, 1))
                         ++gap;
-                    if (gap == columns || gap - end >= jumpCost)
+                    if (gap == last || gap - end >= jumpCost)
                         break;
                 }
-                appendPen(out, pen, now[end]);
-                appendGlyph(out, now[end].ch, target.cp437);
+                at = putPen(at, pen, now[end]);
+                at = putGlyph(at, now[end].ch, target.cp437);
                 ++end;
             }
             col = end;
         }
+        out.append(bytes, static_cast<size_t>(at - bytes));
     }
 
     const bool cursorMoved = !shown || shown->row != next.row || shown->column != next.column;
@@ -113,6 +179,7 @@ void renderScreen(const Screen* shown, const Screen& next, const RenderTarget& t
     }
     int cursorRow = next.row <= rows ? next.row : rows;
     int cursorColumn = next.column <= columns ? next.column : columns;
-    appendPosition(out, cursorRow, cursorColumn);
+    char bytes[positionBytes];
+    out.append(bytes, static_cast<size_t>(putPosition(bytes, cursorRow, cursorColumn) - bytes));
     out += "\x1b[?25h";
 }

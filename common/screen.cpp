@@ -1,18 +1,45 @@
 #include "screen.h"
 
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
-void scrollUp(Screen& s) {
-    std::memmove(&s.cells[0], &s.cells[1], sizeof(s.cells[0]) * (screenRows - 1));
-    for (Cell& c : s.cells[screenRows - 1])
-        c = Cell{' ', s.fg, s.bg, s.blink};
+// Cells are stored as whole words, one store for a cell rather than one for each field: a
+// Cell is four bytes with no padding.
+static_assert(sizeof(Cell) == 4 && std::has_unique_object_representations_v<Cell> &&
+              std::is_trivially_copyable_v<Cell>);
+constexpr uint32_t charBits = std::bit_cast<uint32_t>(Cell{0xFF, 0, 0, false});
+constexpr int charShift = std::countr_zero(charBits);
+
+void storeBits(Cell* at, const void* bits, size_t size) {
+    std::memcpy(static_cast<void*>(at), bits, size);
 }
 
-void putByte(Screen& s, uint8_t ch) {
-    s.cells[s.row - 1][s.column - 1] = Cell{ch, s.fg, s.bg, s.blink};
-    if (++s.column > screenColumns) {
+// Fills count cells with c, two cells to a store.
+void fillCells(Cell* at, int count, const Cell& c) {
+    const uint32_t bits = std::bit_cast<uint32_t>(c);
+    const uint64_t pair = uint64_t{bits} << 32 | bits;
+    int i = 0;
+    for (; i + 2 <= count; i += 2)
+        storeBits(at + i, &pair, sizeof pair);
+    if (i < count)
+        storeBits(at + i, &bits, sizeof bits);
+}
+
+void scrollUp(Screen& s) {
+    std::memmove(&s.cells[0], &s.cells[1], sizeof(s.cells[0]) * (screenRows - 1));
+    fillCells(s.cells[screenRows - 1], screenColumns, Cell{' ', s.fg, s.bg, s.blink});
+}
+
+// Moves the cursor n columns on, n no more than the room left on its row. Past column 80
+// it goes on at column 1 of the next row, scrolling as writeLine does on the last one.
+void advance(Screen& s, int n) {
+    s.column += n;
+    if (s.column > screenColumns) {
         s.column = 1;
         if (s.row == screenRows)
             scrollUp(s);
@@ -21,11 +48,35 @@ void putByte(Screen& s, uint8_t ch) {
     }
 }
 
+// Stores count cells at the cursor in the current colours, holding the bytes of text or,
+// when text is null, blanks; the cursor moves on as it does for each byte in turn.
+void putCells(Screen& s, const char* text, int count) {
+    while (count > 0) {
+        const int room = screenColumns - s.column + 1;
+        const int n = count < room ? count : room;
+        const Cell pen{' ', s.fg, s.bg, s.blink};
+        Cell* at = &s.cells[s.row - 1][s.column - 1];
+        if (text) {
+            const uint32_t colours = std::bit_cast<uint32_t>(pen) & ~charBits;
+            for (int i = 0; i < n; ++i) {
+                const uint32_t bits = colours | uint32_t{static_cast<uint8_t>(text[i])}
+                                                    << charShift;
+                storeBits(at + i, &bits, sizeof bits);
+            }
+            text += n;
+        } else {
+            fillCells(at, n, pen);
+        }
+        count -= n;
+        advance(s, n);
+    }
+}
+
 void putPadded(Screen& s, std::string_view text, int width) {
-    for (int i = static_cast<int>(text.size()); i < width; ++i)
-        putByte(s, ' ');
-    for (char c : text)
-        putByte(s, static_cast<uint8_t>(c));
+    const int length = static_cast<int>(text.size());
+    if (length < width)
+        putCells(s, nullptr, width - length);
+    putCells(s, text.data(), length);
 }
 
 } // namespace
@@ -38,16 +89,14 @@ void setupScreen(Screen& s) {
 }
 
 void clearScreen(Screen& s) {
-    for (auto& row : s.cells)
-        for (Cell& c : row)
-            c = Cell{' ', s.fg, s.bg, s.blink};
+    fillCells(&s.cells[0][0], screenRows * screenColumns, Cell{' ', s.fg, s.bg, s.blink});
     s.column = 1;
     s.row = 1;
 }
 
 void clearToEol(Screen& s) {
-    for (int col = s.column; col <= screenColumns; ++col)
-        s.cells[s.row - 1][col - 1] = Cell{' ', s.fg, s.bg, s.blink};
+    fillCells(&s.cells[s.row - 1][s.column - 1], screenColumns - s.column + 1,
+              Cell{' ', s.fg, s.bg, s.blink});
 }
 
 void moveCursor(Screen& s, int column, int row) {

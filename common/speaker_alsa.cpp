@@ -9,7 +9,8 @@
 // speakerClose lets the queued frames play out and releases the device.
 #include "speaker.h"
 
-#include <alsa/asoundlib.h>
+#include "alsa_library.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
@@ -32,6 +33,7 @@ enum class DeviceState { untried, open, unavailable };
 enum class PlayResult { done, interrupted, failed };
 
 DeviceState deviceState = DeviceState::untried;
+const AlsaLibrary* alsa = nullptr; // loaded with the first tone
 snd_pcm_t* pcm = nullptr;
 int toneHz = 0; // 0 while the speaker is off
 // Position within the current wave period, in units of 1 / (sampleRate * toneHz) s: the
@@ -60,30 +62,33 @@ std::int64_t framesToNs(std::int64_t frames) {
 // Starts playback with the first frame written, so the sound keeps up with the screen.
 void startOnFirstFrame(snd_pcm_t* handle) {
     snd_pcm_sw_params_t* params = nullptr;
-    if (snd_pcm_sw_params_malloc(&params) < 0) {
+    if (alsa->pcmSwParamsMalloc(&params) < 0) {
         return;
     }
-    if (snd_pcm_sw_params_current(handle, params) == 0 &&
-        snd_pcm_sw_params_set_start_threshold(handle, params, 1) == 0) {
-        snd_pcm_sw_params(handle, params);
+    if (alsa->pcmSwParamsCurrent(handle, params) == 0 &&
+        alsa->pcmSwParamsSetStartThreshold(handle, params, 1) == 0) {
+        alsa->pcmSwParams(handle, params);
     }
-    snd_pcm_sw_params_free(params);
+    alsa->pcmSwParamsFree(params);
 }
 
 bool openDevice() {
+    alsa = loadAlsaLibrary();
+    if (alsa == nullptr)
+        return false;
     // Installed before anything else of ALSA runs, so none of its messages reach the screen.
-    snd_lib_error_set_handler(quietAlsaError);
+    alsa->libErrorSetHandler(quietAlsaError);
     snd_pcm_t* handle = nullptr;
     // Non-blocking, so a busy device fails at once instead of holding up the run; it stays
     // non-blocking because waitWritable does the waiting.
-    if (snd_pcm_open(&handle, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
-        snd_config_update_free_global();
+    if (alsa->pcmOpen(&handle, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+        alsa->configUpdateFreeGlobal();
         return false;
     }
-    if (snd_pcm_set_params(handle, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
+    if (alsa->pcmSetParams(handle, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
                            static_cast<unsigned int>(sampleRate), 1, latencyUs) < 0) {
-        snd_pcm_close(handle);
-        snd_config_update_free_global();
+        alsa->pcmClose(handle);
+        alsa->configUpdateFreeGlobal();
         return false;
     }
     startOnFirstFrame(handle);
@@ -94,21 +99,21 @@ bool openDevice() {
 }
 
 void dropDevice() {
-    snd_pcm_close(pcm);
+    alsa->pcmClose(pcm);
     pcm = nullptr;
-    snd_config_update_free_global();
+    alsa->configUpdateFreeGlobal();
     deviceState = DeviceState::unavailable;
 }
 
 // Waits by poll rather than in a blocking write: ALSA's own wait resumes after a signal,
 // and the console must get to a Ctrl-C or SIGTERM promptly.
 PlayResult waitWritable() {
-    int count = snd_pcm_poll_descriptors_count(pcm);
+    int count = alsa->pcmPollDescriptorsCount(pcm);
     if (count <= 0) {
         return PlayResult::failed;
     }
     std::vector<pollfd> fds(static_cast<size_t>(count));
-    if (snd_pcm_poll_descriptors(pcm, fds.data(), static_cast<unsigned int>(count)) != count) {
+    if (alsa->pcmPollDescriptors(pcm, fds.data(), static_cast<unsigned int>(count)) != count) {
         return PlayResult::failed;
     }
     for (;;) {
@@ -120,13 +125,13 @@ PlayResult waitWritable() {
             return PlayResult::failed;
         }
         unsigned short events = 0;
-        if (snd_pcm_poll_descriptors_revents(pcm, fds.data(), static_cast<unsigned int>(count),
+        if (alsa->pcmPollDescriptorsRevents(pcm, fds.data(), static_cast<unsigned int>(count),
                                              &events) < 0) {
             return PlayResult::failed;
         }
         if (events & (POLLERR | POLLNVAL)) {
             // An underrun or suspend shows here; the next write reports it and recovers.
-            snd_pcm_state_t state = snd_pcm_state(pcm);
+            snd_pcm_state_t state = alsa->pcmState(pcm);
             bool recoverable = state == SND_PCM_STATE_XRUN || state == SND_PCM_STATE_SUSPENDED;
             return recoverable ? PlayResult::done : PlayResult::failed;
         }
@@ -163,7 +168,7 @@ PlayResult playFrames(std::int64_t frames, std::int64_t* left) {
                                       ? static_cast<snd_pcm_uframes_t>(frames)
                                       : chunkFrames;
         fillChunk(samples, count);
-        snd_pcm_sframes_t written = snd_pcm_writei(pcm, samples, count);
+        snd_pcm_sframes_t written = alsa->pcmWritei(pcm, samples, count);
         if (written > 0) {
             recoveries = 0;
             advanceWave(written);
@@ -173,7 +178,7 @@ PlayResult playFrames(std::int64_t frames, std::int64_t* left) {
             }
         } else if (written < 0 && written != -EAGAIN) {
             if (++recoveries > maxRecoveries ||
-                snd_pcm_recover(pcm, static_cast<int>(written), 1) < 0) {
+                alsa->pcmRecover(pcm, static_cast<int>(written), 1) < 0) {
                 *left = frames;
                 return PlayResult::failed;
             }
@@ -230,11 +235,11 @@ void speakerPause(int ms) {
 
 void speakerClose() {
     if (pcm != nullptr) {
-        snd_pcm_nonblock(pcm, 0);
-        snd_pcm_drain(pcm);
-        snd_pcm_close(pcm);
+        alsa->pcmNonblock(pcm, 0);
+        alsa->pcmDrain(pcm);
+        alsa->pcmClose(pcm);
         pcm = nullptr;
-        snd_config_update_free_global();
+        alsa->configUpdateFreeGlobal();
         deviceState = DeviceState::untried;
     }
     toneHz = 0;

@@ -1,0 +1,192 @@
+// pty_bench: runs a program in a pseudo-terminal of its own, in DIR, and reports on it.
+//
+//   pty_bench typeahead DIR KEYS PROGRAM [ARGS]   the viewer's first page, then KEYS "+"
+//                                                 typed ahead at once: the time until the
+//                                                 right slot's page is on the screen
+//   pty_bench flip DIR FLIPS PROGRAM [ARGS]       the first page, then FLIPS times a "+"
+//                                                 and its page, then "q"
+//   pty_bench run DIR PROGRAM [ARGS]              to the end, typing nothing
+//
+// PROGRAM is a path, not looked up in PATH; it may be a wrapper (strace, time) around
+// the viewer or the creator. Prints one line of figures; the exit status is 0 when every
+// page came out as expected.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "codes.h"
+#include "cp437.h"
+#include "pty_harness.h"
+#include "record.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds longWait{120000};
+
+struct RaiderFile {
+    std::string path;
+    int32_t raiders = 0; // the slots the viewer pages through
+};
+
+bool readRaiderFile(const std::string& dir, RaiderFile& f) {
+    f.path = dir + "/VORNAKIL.DAT";
+    struct stat st;
+    if (stat(f.path.c_str(), &st) != 0) {
+        std::perror(f.path.c_str());
+        return false;
+    }
+    int32_t records = static_cast<int32_t>(st.st_size / recordSize);
+    if (records > 32768)
+        records = 32768;
+    f.raiders = records - 1;
+    if (f.raiders < 1) {
+        std::fprintf(stderr, "%s holds no raider\n", f.path.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string numberRow(int32_t slot, int32_t raiders) {
+    return "      Vornakil Record No. " + std::to_string(slot) + " of " + std::to_string(raiders);
+}
+
+// Row 10 as the viewer shows the slot: its name, or the unused-slot marker.
+std::string nameRow(const RaiderFile& f, int32_t slot) {
+    std::ifstream in(f.path, std::ios::binary);
+    in.seekg(std::streamoff{slot} * recordSize);
+    uint8_t bytes[recordSize] = {};
+    in.read(reinterpret_cast<char*>(bytes), recordSize);
+    VornakilRecord r;
+    decodeRecord(bytes, r);
+    std::string word;
+    describeAttitude(r, viewerAttitudeWords, word);
+    std::string row = "    Vornakil Name.. : ";
+    for (char c : shortStringValue(r.name))
+        row += cp437Utf8(static_cast<uint8_t>(c));
+    while (!row.empty() && row.back() == ' ')
+        row.pop_back();
+    return row;
+}
+
+struct Page {
+    std::string numberRow;
+    std::string nameRow;
+};
+
+Page expectedPage(const RaiderFile& f, int32_t slot) {
+    return {numberRow(slot, f.raiders), nameRow(f, slot)};
+}
+
+bool report(const testing::AssertionResult& r) {
+    if (!r)
+        std::cerr << r.message() << "\n";
+    return static_cast<bool>(r);
+}
+
+bool startIn(PtySession& s, const std::string& dir, const std::vector<std::string>& command) {
+    PtyOptions options;
+    options.workDir = dir;
+    options.args.assign(command.begin() + 1, command.end());
+    return report(s.start(command[0], options));
+}
+
+bool waitForPage(PtySession& s, const RaiderFile& f, int32_t slot) {
+    const Page page = expectedPage(f, slot);
+    return report(
+        s.waitUntil([&] { return s.rowText(8) == page.numberRow && s.rowText(10) == page.nameRow; },
+                    longWait, "the page of slot " + std::to_string(slot)));
+}
+
+bool endWithQ(PtySession& s) {
+    s.sendBytes("q");
+    const int status = s.waitForExit(longWait);
+    if (status != 0)
+        std::fprintf(stderr, "the program ended with status %d\n", status);
+    return status == 0;
+}
+
+int typeAhead(const std::string& dir, long keys, const std::vector<std::string>& command) {
+    RaiderFile f;
+    if (!readRaiderFile(dir, f))
+        return 1;
+    PtySession s;
+    if (!startIn(s, dir, command) || !report(s.waitForRaw(longWait)) || !waitForPage(s, f, 1))
+        return 1;
+    const int32_t finalSlot = static_cast<int32_t>(keys % f.raiders) + 1;
+    const auto start = Clock::now();
+    s.sendBytes(std::string(static_cast<size_t>(keys), '+'));
+    if (!waitForPage(s, f, finalSlot))
+        return 1;
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("keys %ld seconds %.4f pages_per_second %.0f final_slot %d\n", keys, seconds,
+                static_cast<double>(keys) / seconds, finalSlot);
+    return endWithQ(s) ? 0 : 1;
+}
+
+int singleFlips(const std::string& dir, long flips, const std::vector<std::string>& command) {
+    RaiderFile f;
+    if (!readRaiderFile(dir, f))
+        return 1;
+    PtySession s;
+    if (!startIn(s, dir, command) || !report(s.waitForRaw(longWait)) || !waitForPage(s, f, 1))
+        return 1;
+    const size_t before = s.rawOutput().size();
+    int32_t slot = 1;
+    for (long i = 0; i < flips; ++i) {
+        s.sendBytes("+");
+        slot = slot == f.raiders ? 1 : slot + 1;
+        if (!waitForPage(s, f, slot))
+            return 1;
+    }
+    std::printf("flips %ld bytes_per_flip %.1f\n", flips,
+                static_cast<double>(s.rawOutput().size() - before) / static_cast<double>(flips));
+    return endWithQ(s) ? 0 : 1;
+}
+
+int runToEnd(const std::string& dir, const std::vector<std::string>& command) {
+    PtySession s;
+    if (!startIn(s, dir, command))
+        return 1;
+    const int status = s.waitForExit(longWait);
+    std::printf("status %d\n", status);
+    return status == 0 ? 0 : 1;
+}
+
+int usage() {
+    std::fputs("usage: pty_bench typeahead DIR KEYS PROGRAM [ARGS]\n"
+               "       pty_bench flip DIR FLIPS PROGRAM [ARGS]\n"
+               "       pty_bench run DIR PROGRAM [ARGS]\n",
+               stderr);
+    return 2;
+}
+
+// A count of 1 or more, or -1.
+long countArgument(const std::string& text) {
+    size_t used = 0;
+    long n = -1;
+    try {
+        n = std::stol(text, &used);
+    } catch (const std::exception&) {
+        return -1;
+    }
+    return used == text.size() && n >= 1 ? n : -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() >= 4 && args[0] == "typeahead" && countArgument(args[2]) > 0)
+        return typeAhead(args[1], countArgument(args[2]), {args.begin() + 3, args.end()});
+    if (args.size() >= 4 && args[0] == "flip" && countArgument(args[2]) > 0)
+        return singleFlips(args[1], countArgument(args[2]), {args.begin() + 3, args.end()});
+    if (args.size() >= 3 && args[0] == "run")
+        return runToEnd(args[1], {args.begin() + 2, args.end()});
+    return usage();
+}
