@@ -1,5 +1,5 @@
 // An empty program linked the way the creator and the viewer are: what starting a process
-// with their shared libraries costs before any of their own code runs.
+// costs before any of their own code runs.
 int main() {
     return 0;
 }
