@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,15 @@ void fail(uint16_t error) {
 }
 void failWithErrno() {
     fail(static_cast<uint16_t>(errno));
+}
+
+// After a failed seek a read or a write would take whichever slot the last transfer left
+// the position at (slot 0 after the open), so until a seek succeeds they fail as it did.
+bool positionKnown(const VornakilFile& f) {
+    if (f.seekError == 0)
+        return true;
+    fail(f.seekError);
+    return false;
 }
 
 char lowerAscii(char c) {
@@ -140,6 +150,7 @@ void openDataFile(VornakilFile& f, FileAccess access) {
     }
     f.handle = fd;
     f.isOpen = true;
+    f.seekError = 0;
 }
 
 int32_t recordCount(VornakilFile& f) {
@@ -157,14 +168,18 @@ void seekSlot(VornakilFile& f, int16_t slot) {
     if (!requireOpen(f))
         return;
     const int32_t position = int32_t{slot} * recordSize;
-    if (lseek(f.handle, position, SEEK_SET) < 0)
+    if (lseek(f.handle, position, SEEK_SET) < 0) {
         failWithErrno();
+        f.seekError = pendingError;
+        return;
+    }
+    f.seekError = 0;
 }
 
 // A read that fails leaves the record as it was, so a failed read never shows half of one
 // record and half of another.
 void readRecord(VornakilFile& f, VornakilRecord& r) {
-    if (!requireOpen(f))
+    if (!requireOpen(f) || !positionKnown(f))
         return;
     uint8_t bytes[recordSize];
     size_t got = 0;
@@ -186,10 +201,15 @@ void readRecord(VornakilFile& f, VornakilRecord& r) {
 }
 
 void writeRecord(VornakilFile& f, const VornakilRecord& r) {
-    if (!requireOpen(f))
+    if (!requireOpen(f) || !positionKnown(f))
         return;
     uint8_t bytes[recordSize];
     encodeRecord(r, bytes);
+    const off_t start = lseek(f.handle, 0, SEEK_CUR);
+    if (start < 0) {
+        failWithErrno();
+        return;
+    }
     size_t put = 0;
     while (put < sizeof bytes) {
         const ssize_t n = write(f.handle, bytes + put, sizeof bytes - put);
@@ -212,6 +232,25 @@ void writeRecord(VornakilFile& f, const VornakilRecord& r) {
             return;
         }
     }
+    // A count the system gives for bytes it did not store at the position (or stored
+    // elsewhere) would pass a mix of two records off as written: read the record back.
+    uint8_t stored[recordSize];
+    size_t got = 0;
+    while (got < sizeof stored) {
+        const ssize_t n =
+            pread(f.handle, stored + got, sizeof stored - got, start + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            failWithErrno();
+            return;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    if (got != sizeof stored || std::memcmp(stored, bytes, sizeof stored) != 0)
+        fail(ioShortWrite);
 }
 
 void closeDataFile(VornakilFile& f) {
@@ -220,6 +259,7 @@ void closeDataFile(VornakilFile& f) {
     // After close the handle is gone whatever it reports; EINTR is no failure on Linux.
     if (close(f.handle) != 0 && errno != EINTR)
         failWithErrno();
+    f.seekError = 0;
     f.handle = -1;
     f.isOpen = false;
 }

@@ -49,6 +49,7 @@ struct VornakilFile {
     bool isOpen = false;
     int handle = -1;
     int recordSize = ::recordSize;
+    uint16_t seekError = 0; // the error of a seek that left the position unknown, else 0
 };
 
 // Pending I/O error codes of our own; any other value is the system's error number.

@@ -24,6 +24,7 @@ struct TerminalState {
     int controlFd = -1; // the terminal whose settings we change, or -1
     termios saved{};
     bool settingsSaved = false;
+    bool rawInput = false; // standard input is the terminal, in the raw mode set here
     RenderTarget target;
     Screen shown;
     bool shownValid = false;
@@ -32,7 +33,11 @@ struct TerminalState {
 
 TerminalState term;
 
-const int notedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
+// Besides the keyboard's and the terminal's own, every signal that would end the process
+// unnoticed and leave the terminal raw: the run ends by it all the same, terminal given back.
+const int notedSignals[] = {SIGINT,   SIGTERM, SIGHUP,    SIGQUIT, SIGTSTP,   SIGCONT,
+                            SIGWINCH, SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF,
+                            SIGXCPU,  SIGPOLL, SIGSTKFLT, SIGPWR};
 volatile sig_atomic_t noted[NSIG];
 volatile sig_atomic_t anyNoted;
 int wakePipe[2] = {-1, -1};
@@ -91,15 +96,25 @@ void enterRawMode() {
     termios raw = term.saved;
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
-    raw.c_cc[VMIN] = 1;
+    // A read returns at once, with nothing when the keys the wait saw are gone: Ctrl-C
+    // flushes them, and a read that waited would miss the signal that came with it.
+    raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
     // TCSANOW, not TCSAFLUSH: keys typed ahead are kept.
-    tcsetattr(term.controlFd, TCSANOW, &raw);
+    if (tcsetattr(term.controlFd, TCSANOW, &raw) == 0)
+        term.rawInput = term.controlFd == STDIN_FILENO;
 }
 
 void leaveRawMode() {
     if (term.controlFd >= 0 && term.settingsSaved)
         tcsetattr(term.controlFd, TCSANOW, &term.saved);
+    term.rawInput = false;
+}
+
+// A hung-up terminal reads as empty for ever; it has ended.
+bool inputHungUp() {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
 }
 
 // Default colours, a visible cursor and the prompt on a fresh line.
@@ -156,6 +171,9 @@ void terminalStart() {
         }
     }
     signal(SIGPIPE, SIG_IGN);
+    // A write past the file size limit then fails with EFBIG, which the caller reports,
+    // instead of ending the run halfway through a record with the terminal still raw.
+    signal(SIGXFSZ, SIG_IGN);
     for (int sig : notedSignals)
         installHandler(sig, noteSignal);
     enterRawMode();
@@ -204,6 +222,8 @@ long terminalReadInput(char* buffer, size_t size) {
     ssize_t n = read(STDIN_FILENO, buffer, size);
     if (n < 0)
         return errno == EINTR || errno == EAGAIN ? -1 : 0; // a failing keyboard counts as ended
+    if (n == 0 && term.rawInput && !inputHungUp())
+        return -1; // the raw terminal had nothing after all
     return static_cast<long>(n);
 }
 

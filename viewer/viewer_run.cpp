@@ -35,8 +35,9 @@ bool hasRaiders() {
 void loadPage() {
     if (hasRaiders()) {
         currentSlot = wrapSlot(currentSlot);
-        // Unchecked: a record that cannot be read leaves the buffer as it was, and the
-        // error stays pending until the close.
+        // Unchecked: the error stays pending until the close. A slot that cannot be read
+        // shows as an empty record, never as the record of the page before.
+        record = VornakilRecord{};
         seekSlot(dataFile, currentSlot);
         readRecord(dataFile, record);
     } else {

@@ -1,0 +1,682 @@
+// I/O faults on the data file, made for real: each program runs under strace, which makes
+// one system call on VORNAKIL.DAT fail (scoped with -P, so the loader and the terminal are
+// left alone), or under a file size limit that makes the kernel store part of a write.
+// Every case ends with the data file compared byte for byte to what it must hold.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "codes.h"
+#include "pty_harness.h"
+#include "record.h"
+#include "scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- The data file ----
+
+std::string encoded(const VornakilRecord& r) {
+    uint8_t bytes[recordSize];
+    encodeRecord(r, bytes);
+    return std::string(reinterpret_cast<const char*>(bytes), recordSize);
+}
+
+VornakilRecord decodedSlot(const std::string& bytes, int slot) {
+    uint8_t raw[recordSize];
+    std::copy_n(bytes.begin() + slot * recordSize, recordSize, raw);
+    VornakilRecord r;
+    decodeRecord(raw, r);
+    return r;
+}
+
+VornakilRecord raider(const std::string& name, int16_t location) {
+    VornakilRecord r;
+    // Stray bytes behind every name, so that a record read from the wrong place shows.
+    for (int i = 1; i <= shortStringCapacity; ++i) {
+        r.name.bytes[i] = static_cast<uint8_t>('a' + i % 26);
+        r.ship.bytes[i] = static_cast<uint8_t>('A' + i % 26);
+    }
+    assignShortString(r.name, name);
+    assignShortString(r.ship, "Ship of " + name);
+    r.location = location;
+    r.fighters = 100; // below the floor: the creator draws a new number
+    r.shields = 7600;
+    r.corbomite = 1234;
+    r.destination = static_cast<int16_t>(location + 1);
+    r.grudge1 = -15;
+    r.grudge2 = 3;
+    r.grudge3 = 30000;
+    r.attitude = 4;
+    return r;
+}
+
+// Slot 0 and four raiders, each named after its slot, then a ten-byte tail.
+std::string campaignFile() {
+    std::string bytes = encoded(raider("Slot Zero Never Shown", 77));
+    for (int slot = 1; slot <= 4; ++slot)
+        bytes +=
+            encoded(raider("Raider " + std::to_string(slot), static_cast<int16_t>(slot * 100)));
+    return bytes + "TAIL-BYTES";
+}
+
+// ---- Reading the creator's statistics screen back ----
+
+// The digits of a text, with its sign; commas and spaces skipped.
+std::optional<int> numberIn(const std::string& text) {
+    static const std::regex number(R"(-?[0-9][0-9,]*)");
+    std::smatch m;
+    if (!std::regex_search(text, m, number))
+        return std::nullopt;
+    std::string digits = m.str();
+    std::erase(digits, ',');
+    return std::stoi(digits);
+}
+
+// The value shown after `label` on the row, up to the next item.
+std::optional<int> shownNumber(const PtySession& s, int row, const std::string& label) {
+    const std::string text = s.rowText(row);
+    const size_t at = text.find(label);
+    if (at == std::string::npos)
+        return std::nullopt;
+    return numberIn(text.substr(at + label.size(), 12));
+}
+
+std::optional<int16_t> shownGrudge(const PtySession& s, int row) {
+    const std::string text = s.rowText(row);
+    const size_t at = text.find("Grudge...... : ");
+    if (at == std::string::npos)
+        return std::nullopt;
+    const std::string rest = text.substr(at + 15);
+    const std::optional<int> n = numberIn(rest);
+    if (!n)
+        return std::nullopt;
+    if (rest.starts_with("Player# "))
+        return static_cast<int16_t>(*n);
+    if (rest.starts_with("  Corp# "))
+        return static_cast<int16_t>(-*n - 10);
+    return std::nullopt;
+}
+
+// The record the creator meant to write, put together from its screen and the record it
+// read: the names over the old ones (their tails stay), every number as shown. Works with
+// the write-error line over row 11 too, since the attitude word ends the row.
+std::optional<VornakilRecord> recordOnScreen(const PtySession& s, const VornakilRecord& old) {
+    VornakilRecord r = old;
+    assignShortString(r.name, "Kaldo The Hunter");
+    assignShortString(r.ship, "The Taurean Nite Mare");
+    const std::optional<int> fighters = shownNumber(s, 13, "Fighters on Hand.... : ");
+    const std::optional<int> shields = shownNumber(s, 14, "Total Shields....... : ");
+    const std::optional<int> corbomite = shownNumber(s, 15, "Corbomite Level..... : ");
+    const std::optional<int> location = shownNumber(s, 17, "Present Sector Location Is ");
+    const std::optional<int> destination = shownNumber(s, 17, "Current Sector Heading Is ");
+    const std::optional<int16_t> g1 = shownGrudge(s, 13), g2 = shownGrudge(s, 14),
+                                 g3 = shownGrudge(s, 15);
+    if (!fighters || !shields || !corbomite || !location || !destination || !g1 || !g2 || !g3)
+        return std::nullopt;
+    r.fighters = static_cast<int16_t>(*fighters);
+    r.shields = static_cast<int16_t>(*shields);
+    r.corbomite = static_cast<int16_t>(*corbomite);
+    r.location = static_cast<int16_t>(*location);
+    r.destination = static_cast<int16_t>(*destination);
+    r.grudge1 = *g1;
+    r.grudge2 = *g2;
+    r.grudge3 = *g3;
+    const std::string row11 = s.rowText(11);
+    for (int16_t code = 0; code < 8; ++code) {
+        const std::string word = " Is " + std::string(creatorAttitudeWords[code]);
+        if (row11.ends_with(word)) {
+            r.attitude = code;
+            return r;
+        }
+    }
+    return std::nullopt;
+}
+
+// ---- What a run may leave ----
+
+enum class SlotOne {
+    old,     // as it was
+    written, // the complete record the screen shows
+    either,  // one or the other, never a mix
+    any,     // the system reported a partial write: the run must report a failure
+};
+
+const char* slotOneName(SlotOne s) {
+    switch (s) {
+    case SlotOne::old:
+        return "the old record";
+    case SlotOne::written:
+        return "the new record";
+    case SlotOne::either:
+        return "the old or the new record";
+    case SlotOne::any:
+        return "anything";
+    }
+    return "?";
+}
+
+// The file has its length, every byte outside slot 1 is as it was, and slot 1 holds what
+// `allowed` says; `shown` is the record the screen shows, when there is one.
+testing::AssertionResult fileAsAllowed(const std::string& before, const std::string& after,
+                                       SlotOne allowed,
+                                       const std::optional<VornakilRecord>& shown) {
+    if (after.size() != before.size())
+        return testing::AssertionFailure()
+               << "the file is " << after.size() << " bytes long, was " << before.size();
+    for (size_t i = 0; i < before.size(); ++i)
+        if ((i < 70 || i >= 140) && after[i] != before[i])
+            return testing::AssertionFailure() << "byte " << i << " outside slot 1 changed";
+    const std::string slot = after.substr(70, 70);
+    const bool isOld = slot == before.substr(70, 70);
+    const bool isNew = shown && slot == encoded(*shown);
+    bool ok = false;
+    switch (allowed) {
+    case SlotOne::old:
+        ok = isOld;
+        break;
+    case SlotOne::written:
+        ok = isNew;
+        break;
+    case SlotOne::either:
+        ok = isOld || isNew;
+        break;
+    case SlotOne::any:
+        ok = true;
+        break;
+    }
+    if (ok)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "slot 1 holds "
+                                       << (isOld   ? "the old record"
+                                           : isNew ? "the new record"
+                                                   : "a mix")
+                                       << ", expected " << slotOneName(allowed)
+                                       << (shown ? "" : " (the screen shows no record)");
+}
+
+// ---- Running under a tracer ----
+
+bool straceWorks() {
+    return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
+}
+
+// Each case has a working directory holding the data file and a home whose sound device
+// takes the tones without keeping time, so the error tones do not slow the table down.
+class FaultRun : public testing::Test {
+  protected:
+    void SetUp() override {
+        work = scratch.file("work");
+        home = scratch.file("home");
+        fs::create_directory(work);
+        fs::create_directory(home);
+        std::ofstream(home + "/.asoundrc") << "pcm.!default { type null }\n";
+        writeFileBytes(dataPath(), before);
+    }
+
+    std::string dataPath() const { return work + "/VORNAKIL.DAT"; }
+    std::string tracePath() const { return home + "/trace.txt"; }
+
+    // The program under strace, tracing the calls on the data file and making the one
+    // `inject` names fail; or, when a wrapper is given, under that wrapper instead.
+    testing::AssertionResult start(PtySession& s, const std::string& program,
+                                   const std::string& inject,
+                                   const std::vector<std::string>& wrapper = {}) {
+        PtyOptions o;
+        o.workDir = work;
+        // LeakSanitizer cannot run under a tracer.
+        o.env = {"HOME=" + home, "XDG_CONFIG_HOME", "ALSA_CONFIG_PATH", "ALSA_CONFIG_DIR",
+                 "ASAN_OPTIONS=detect_leaks=0"};
+        std::vector<std::string> command = wrapper;
+        if (command.empty()) {
+            command = {"/usr/bin/strace",
+                       "-f",
+                       "-o",
+                       tracePath(),
+                       "-P",
+                       fs::canonical(dataPath()).string(),
+                       "-P",
+                       "VORNAKIL.DAT"};
+            if (!inject.empty())
+                command.insert(command.end(), {"-e", "inject=" + inject});
+        }
+        o.args.assign(command.begin() + 1, command.end());
+        o.args.push_back(programPath(program));
+        return s.start(command.front(), o);
+    }
+
+    // The injection took place: strace marks the failed call.
+    testing::AssertionResult injected() const {
+        const std::optional<std::string> trace = readFileBytes(tracePath());
+        if (trace && trace->find("(INJECTED)") != std::string::npos)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "no call was made to fail:\n" << trace.value_or("");
+    }
+
+    std::string after() const { return readFileBytes(dataPath()).value_or("(unreadable)"); }
+
+    ScratchDir scratch;
+    std::string work, home;
+    const std::string before = campaignFile();
+};
+
+// ---- The creator ----
+
+enum class CreatorScreen { statistics, notFound, runtimeError, writeError };
+
+const std::string writeErrorLine = "****  Error writing new VORNAKIL.DAT  ****";
+
+// The screen of the path the run took, checked on its key texts.
+void expectCreatorScreen(const PtySession& s, CreatorScreen screen, const std::string& report) {
+    const bool errorLine = s.rowText(11).find(writeErrorLine) != std::string::npos;
+    switch (screen) {
+    case CreatorScreen::statistics:
+        EXPECT_NE(s.rowText(9).find("Invincible Vornakil Kaldo The Hunter"), std::string::npos)
+            << s.dump();
+        EXPECT_FALSE(errorLine) << s.dump();
+        break;
+    case CreatorScreen::notFound:
+        EXPECT_EQ(s.rowText(9), std::string(27, ' ') + "VORNAKIL.DAT  not found!") << s.dump();
+        EXPECT_EQ(s.rowText(10), std::string(27, ' ') + "------> Halting! <------");
+        break;
+    case CreatorScreen::runtimeError:
+        EXPECT_TRUE(s.findText(report).has_value()) << "no \"" << report << "\"\n" << s.dump();
+        EXPECT_EQ(s.rowText(9), "") << "nothing after the banner but the report";
+        break;
+    case CreatorScreen::writeError:
+        EXPECT_EQ(s.rowText(11).substr(20, 42), writeErrorLine) << s.dump();
+        EXPECT_NE(s.rowText(9).find("Kaldo The Hunter"), std::string::npos);
+        break;
+    }
+}
+
+struct CreatorFault {
+    const char* what;
+    std::string inject;           // strace's -e inject=..., or empty
+    std::vector<std::string> run; // the wrapper when there is no injection
+    int status;
+    CreatorScreen screen;
+    std::string report; // the run-time error report, for that screen
+    SlotOne slotOne;
+};
+
+void PrintTo(const CreatorFault& f, std::ostream* os) {
+    *os << f.what;
+}
+
+class CreatorFaultRun : public FaultRun, public testing::WithParamInterface<CreatorFault> {};
+
+TEST_P(CreatorFaultRun, EndsAsDefinedAndLeavesSlotOneWholeOrOld) {
+    const CreatorFault& f = GetParam();
+    if (f.run.empty() && !straceWorks())
+        GTEST_SKIP() << "strace is missing or cannot trace here";
+    if (!f.run.empty() && access(f.run.front().c_str(), X_OK) != 0)
+        GTEST_SKIP() << f.run.front() << " is not available";
+
+    PtySession s;
+    ASSERT_TRUE(start(s, "creator", f.inject, f.run));
+    EXPECT_EQ(s.waitForExit(), f.status) << s.dump();
+    if (f.run.empty()) {
+        EXPECT_TRUE(injected());
+    }
+    expectCreatorScreen(s, f.screen, f.report);
+    EXPECT_TRUE(sameSettings(s.settingsAtStart(), s.settingsNow()));
+    EXPECT_TRUE(s.cursorVisible());
+
+    const std::optional<VornakilRecord> shown = recordOnScreen(s, decodedSlot(before, 1));
+    if (f.screen == CreatorScreen::statistics || f.screen == CreatorScreen::writeError) {
+        ASSERT_TRUE(shown.has_value()) << s.dump();
+    }
+    EXPECT_TRUE(fileAsAllowed(before, after(), f.slotOne, shown));
+}
+
+const CreatorFault creatorFaults[] = {
+    {"open denied", "openat:error=EACCES", {}, 1, CreatorScreen::notFound, "", SlotOne::old},
+    {"open of a directory",
+     "openat:error=EISDIR",
+     {},
+     1,
+     CreatorScreen::notFound,
+     "",
+     SlotOne::old},
+    {"no free handle", "openat:error=EMFILE", {}, 1, CreatorScreen::notFound, "", SlotOne::old},
+    {"file type check after the open fails",
+     "newfstatat:error=EIO:when=2",
+     {},
+     1,
+     CreatorScreen::notFound,
+     "",
+     SlotOne::old},
+    {"seek to slot 1 fails",
+     "lseek:error=EIO:when=1",
+     {},
+     5,
+     CreatorScreen::runtimeError,
+     "Runtime error 005 at 0001:01A4.",
+     SlotOne::old},
+    {"read of slot 1 fails",
+     "read:error=EIO:when=1",
+     {},
+     5,
+     CreatorScreen::runtimeError,
+     "Runtime error 005 at 0001:01C2.",
+     SlotOne::old},
+    {"read interrupted",
+     "read:error=EINTR:when=1",
+     {},
+     0,
+     CreatorScreen::statistics,
+     "",
+     SlotOne::written},
+    {"seek back to slot 1 fails",
+     "lseek:error=EIO:when=2",
+     {},
+     5,
+     CreatorScreen::writeError,
+     "",
+     SlotOne::old},
+    {"write interrupted",
+     "write:error=EINTR:when=1",
+     {},
+     0,
+     CreatorScreen::statistics,
+     "",
+     SlotOne::written},
+    // strace answers 10 without running the call, so the rest lands 10 bytes too early: the
+    // system said it stored part of the record, and the run must not report success.
+    {"write stores 10 bytes, then the rest",
+     "write:retval=10:when=1",
+     {},
+     ioShortWrite,
+     CreatorScreen::writeError,
+     "",
+     SlotOne::any},
+    {"every write says 10 bytes and stores none",
+     "write:retval=10",
+     {},
+     ioShortWrite,
+     CreatorScreen::writeError,
+     "",
+     SlotOne::old},
+    {"flush to disk fails",
+     "fdatasync:error=EIO",
+     {},
+     5,
+     CreatorScreen::writeError,
+     "",
+     SlotOne::written},
+    {"flush interrupted",
+     "fdatasync:error=EINTR:when=1",
+     {},
+     0,
+     CreatorScreen::statistics,
+     "",
+     SlotOne::written},
+    {"close fails", "close:error=EIO", {}, 0, CreatorScreen::statistics, "", SlotOne::written},
+    // A file size limit makes the kernel itself store part of a write: at 80 bytes the
+    // record's first 10 bytes go in and the rest fails with EFBIG.
+    {"file size limit inside slot 1",
+     "",
+     {"/usr/bin/prlimit", "--fsize=80"},
+     EFBIG,
+     CreatorScreen::writeError,
+     "",
+     SlotOne::any},
+    {"file size limit at slot 1",
+     "",
+     {"/usr/bin/prlimit", "--fsize=70"},
+     EFBIG,
+     CreatorScreen::writeError,
+     "",
+     SlotOne::old},
+};
+
+std::string caseName(const char* what) {
+    std::string name;
+    bool upper = true;
+    for (const char* p = what; *p; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) {
+            name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
+            upper = false;
+        } else {
+            upper = true;
+        }
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CreatorFaultRun, testing::ValuesIn(creatorFaults),
+                         [](const auto& info) { return caseName(info.param.what); });
+
+// ---- The viewer ----
+
+enum class ViewerScreen { pages, notFound, runtimeError };
+
+// What a page may show for its slot: the raider of that slot, or when the record could
+// not be read, an empty record. Never another slot's raider.
+enum class Page { raider, empty };
+
+struct ViewerFault {
+    const char* what;
+    std::string inject;
+    int status;
+    ViewerScreen screen;
+    std::string report;
+    Page first, second; // slot 1, then slot 2 after "+"
+};
+
+void PrintTo(const ViewerFault& f, std::ostream* os) {
+    *os << f.what;
+}
+
+std::string pageRow(int slot) {
+    return "      Vornakil Record No. " + std::to_string(slot) + " of 4";
+}
+
+testing::AssertionResult pageShows(const PtySession& s, int slot, Page page) {
+    const std::string name = s.rowText(10);
+    const std::string location = s.rowText(12);
+    const std::string expectedName =
+        page == Page::raider ? "Raider " + std::to_string(slot) : std::string(unusedSlotMarker);
+    const std::string expectedLocation = std::to_string(page == Page::raider ? slot * 100 : 0);
+    if (s.rowText(8) == pageRow(slot) && name == "    Vornakil Name.. : " + expectedName &&
+        location == "    Location....... : " + expectedLocation)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "slot " << slot << " should show "
+           << (page == Page::raider ? "its raider" : "an empty record") << ":\n"
+           << s.dump();
+}
+
+class ViewerFaultRun : public FaultRun, public testing::WithParamInterface<ViewerFault> {};
+
+// Until the page of the slot waits at its prompt.
+testing::AssertionResult waitForPage(PtySession& s, int slot) {
+    return s.waitUntil(
+        [&] {
+            return s.rowText(8) == pageRow(slot) &&
+                   s.rowText(22).starts_with("      Enter Command") &&
+                   s.cursor() == TermPos{31, 22};
+        },
+        defaultTimeout, pageRow(slot));
+}
+
+TEST_P(ViewerFaultRun, ShowsOnlyTheSlotItNamesAndNeverWrites) {
+    const ViewerFault& f = GetParam();
+    if (!straceWorks())
+        GTEST_SKIP() << "strace is missing or cannot trace here";
+
+    PtySession s;
+    ASSERT_TRUE(start(s, "viewer", f.inject));
+    if (f.screen == ViewerScreen::pages) {
+        ASSERT_TRUE(waitForPage(s, 1));
+        EXPECT_TRUE(pageShows(s, 1, f.first));
+        s.sendBytes("+");
+        ASSERT_TRUE(waitForPage(s, 2));
+        EXPECT_TRUE(pageShows(s, 2, f.second));
+        s.sendBytes("q");
+    }
+    EXPECT_EQ(s.waitForExit(), f.status) << s.dump();
+    EXPECT_TRUE(injected());
+    if (f.screen == ViewerScreen::notFound) {
+        EXPECT_EQ(s.rowText(8), "        VORNAKIL.DAT not found!") << s.dump();
+        EXPECT_EQ(s.rowText(9), "              Halting!!!");
+    }
+    if (f.screen == ViewerScreen::runtimeError) {
+        EXPECT_TRUE(s.findText(f.report).has_value()) << s.dump();
+    }
+    EXPECT_TRUE(sameSettings(s.settingsAtStart(), s.settingsNow()));
+    EXPECT_TRUE(s.cursorVisible());
+    EXPECT_TRUE(after() == before) << "the viewer changed the data file";
+}
+
+const ViewerFault viewerFaults[] = {
+    {"open denied", "openat:error=EACCES", 1, ViewerScreen::notFound, "", {}, {}},
+    {"open of a directory", "openat:error=EISDIR", 1, ViewerScreen::notFound, "", {}, {}},
+    {"no free handle", "openat:error=EMFILE", 1, ViewerScreen::notFound, "", {}, {}},
+    // The name's check, the check of the open file, then the count.
+    {"record count fails",
+     "newfstatat:error=EIO:when=3",
+     5,
+     ViewerScreen::runtimeError,
+     "Runtime error 005 at 0001:00A7.",
+     {},
+     {}},
+    {"seek of the first page fails", "lseek:error=EIO:when=1", 0, ViewerScreen::pages, "",
+     Page::empty, Page::raider},
+    {"seek of the second page fails", "lseek:error=EIO:when=2", 0, ViewerScreen::pages, "",
+     Page::raider, Page::empty},
+    {"read of the first page fails", "read:error=EIO:when=1", 0, ViewerScreen::pages, "",
+     Page::empty, Page::raider},
+    {"read of the second page fails", "read:error=EIO:when=2", 0, ViewerScreen::pages, "",
+     Page::raider, Page::empty},
+    {"read interrupted", "read:error=EINTR:when=1", 0, ViewerScreen::pages, "", Page::raider,
+     Page::raider},
+    {"close fails", "close:error=EIO", 0, ViewerScreen::pages, "", Page::raider, Page::raider},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ViewerFaultRun, testing::ValuesIn(viewerFaults),
+                         [](const auto& info) { return caseName(info.param.what); });
+
+// ---- Every call on the data file, one after another ----
+
+// The calls a run makes on the data file, in order, from a trace of a run without faults.
+std::vector<std::string> callsOnDataFile(const std::string& trace) {
+    static const std::regex call(R"(^\d+\s+([a-z0-9_]+)\()");
+    std::vector<std::string> calls;
+    std::istringstream lines(trace);
+    std::string line;
+    std::smatch m;
+    while (std::getline(lines, line))
+        if (std::regex_search(line, m, call))
+            calls.push_back(m[1]);
+    return calls;
+}
+
+// "read:error=EIO:when=2" for the second read among the calls.
+std::vector<std::string> eioAtEveryCall(const std::vector<std::string>& calls) {
+    std::vector<std::string> injections;
+    std::map<std::string, int> seen;
+    for (const std::string& name : calls)
+        injections.push_back(name + ":error=EIO:when=" + std::to_string(++seen[name]));
+    return injections;
+}
+
+class EveryCallFails : public FaultRun {
+  protected:
+    // One injection for each call that a run without faults makes on the data file.
+    std::vector<std::string> injectionsFor(const std::string& program, const std::string& keys) {
+        PtySession s;
+        EXPECT_TRUE(start(s, program, ""));
+        if (!keys.empty()) {
+            EXPECT_TRUE(waitForPage(s, 1));
+            s.sendBytes(keys);
+        }
+        EXPECT_EQ(s.waitForExit(), 0) << s.dump();
+        writeFileBytes(dataPath(), before);
+        return eioAtEveryCall(callsOnDataFile(readFileBytes(tracePath()).value_or("")));
+    }
+};
+
+// The creator either ends well with the record written, or reports the failure on the
+// path that belongs to it; slot 1 is never a mix, since no call reported a partial write.
+TEST_F(EveryCallFails, CreatorReportsEachFailureOnItsPath) {
+    if (!straceWorks())
+        GTEST_SKIP() << "strace is missing or cannot trace here";
+    const std::vector<std::string> injections = injectionsFor("creator", "");
+    ASSERT_GE(injections.size(), 8u) << "open, checks, seek, read, seek, write, flush, close";
+    for (const std::string& inject : injections) {
+        SCOPED_TRACE(inject);
+        writeFileBytes(dataPath(), before);
+        PtySession s;
+        ASSERT_TRUE(start(s, "creator", inject));
+        const int status = s.waitForExit();
+        EXPECT_TRUE(injected());
+        const std::optional<VornakilRecord> shown = recordOnScreen(s, decodedSlot(before, 1));
+        const bool errorLine = s.rowText(11).find(writeErrorLine) != std::string::npos;
+        SlotOne allowed = SlotOne::old;
+        if (status == 0) {
+            // Only the close may fail unnoticed, once the record is on disk.
+            EXPECT_TRUE(inject.starts_with("close")) << s.dump();
+            expectCreatorScreen(s, CreatorScreen::statistics, "");
+            allowed = SlotOne::written;
+        } else if (status == 1) {
+            expectCreatorScreen(s, CreatorScreen::notFound, "");
+        } else if (errorLine) {
+            EXPECT_EQ(status, EIO) << s.dump();
+            allowed = SlotOne::either;
+        } else {
+            EXPECT_EQ(status, EIO) << s.dump();
+            EXPECT_TRUE(s.findText("Runtime error 005 at ").has_value()) << s.dump();
+        }
+        EXPECT_TRUE(fileAsAllowed(before, after(), allowed, shown));
+        EXPECT_TRUE(sameSettings(s.settingsAtStart(), s.settingsNow()));
+    }
+}
+
+// The viewer either shows its pages, each one the slot it names or an empty record, or
+// ends on its not-found lines or the run-time error report; it never writes.
+TEST_F(EveryCallFails, ViewerNeverShowsAnotherSlotAndNeverWrites) {
+    if (!straceWorks())
+        GTEST_SKIP() << "strace is missing or cannot trace here";
+    const std::vector<std::string> injections = injectionsFor("viewer", "+-q");
+    ASSERT_GE(injections.size(), 9u) << "open, checks, count, three seeks and reads, close";
+    for (const std::string& inject : injections) {
+        SCOPED_TRACE(inject);
+        PtySession s;
+        ASSERT_TRUE(start(s, "viewer", inject));
+        ASSERT_TRUE(s.waitUntil([&] { return !s.running() || s.cursor() == TermPos{31, 22}; }));
+        if (s.running()) {
+            const std::pair<int, const char*> steps[] = {{1, "+"}, {2, "-"}, {1, "q"}};
+            for (const auto& [slot, key] : steps) {
+                ASSERT_TRUE(waitForPage(s, slot));
+                const bool raider = pageShows(s, slot, Page::raider);
+                EXPECT_TRUE(raider || pageShows(s, slot, Page::empty)) << s.dump();
+                s.sendBytes(key);
+            }
+            EXPECT_EQ(s.waitForExit(), 0) << s.dump();
+        } else {
+            const int status = s.waitForExit();
+            const bool notFound = status == 1 && s.rowText(8) == "        VORNAKIL.DAT not found!";
+            const bool report = status == EIO && s.findText("Runtime error 005 at ").has_value();
+            EXPECT_TRUE(notFound || report) << "status " << status << "\n" << s.dump();
+        }
+        EXPECT_TRUE(injected());
+        EXPECT_TRUE(after() == before) << "the viewer changed the data file";
+        EXPECT_TRUE(sameSettings(s.settingsAtStart(), s.settingsNow()));
+    }
+}
+
+} // namespace
