@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "pty_harness.h"
 #include "record.h"
 #include "scratch_dir.h"
@@ -283,21 +284,6 @@ TEST_P(FileTable, Viewer) {
     }
     EXPECT_TRUE(sameSettings(s.settingsAtStart(), s.settingsNow()));
     EXPECT_TRUE(entriesAsBefore(before, snapshot(), ""));
-}
-
-std::string caseName(const char* what) {
-    std::string name;
-    bool upper = true;
-    for (const char* p = what; *p; ++p) {
-        const unsigned char ch = static_cast<unsigned char>(*p);
-        if (std::isalnum(ch)) {
-            name += upper ? static_cast<char>(std::toupper(ch)) : *p;
-            upper = false;
-        } else {
-            upper = true;
-        }
-    }
-    return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FileTable, testing::ValuesIn(fileCases),

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "codes.h"
 #include "pty_harness.h"
 #include "record.h"
@@ -442,20 +443,6 @@ const CreatorFault creatorFaults[] = {
      "",
      SlotOne::old},
 };
-
-std::string caseName(const char* what) {
-    std::string name;
-    bool upper = true;
-    for (const char* p = what; *p; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p))) {
-            name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
-            upper = false;
-        } else {
-            upper = true;
-        }
-    }
-    return name;
-}
 
 INSTANTIATE_TEST_SUITE_P(Table, CreatorFaultRun, testing::ValuesIn(creatorFaults),
                          [](const auto& info) { return caseName(info.param.what); });

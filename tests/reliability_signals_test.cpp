@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "case_name.h"
 #include "pty_harness.h"
 #include "record.h"
 #include "scratch_dir.h"
@@ -313,21 +314,6 @@ constexpr SignalCase signalCases[] = {
     {"creator tones saved SIGTSTP then SIGCONT", Moment::creatorToneSaved, SIGTSTP},
     {"creator tones saved SIGWINCH", Moment::creatorToneSaved, SIGWINCH},
 };
-
-std::string caseName(const char* what) {
-    std::string name;
-    bool upper = true;
-    for (const char* p = what; *p; ++p) {
-        const unsigned char ch = static_cast<unsigned char>(*p);
-        if (std::isalnum(ch)) {
-            name += upper ? static_cast<char>(std::toupper(ch)) : *p;
-            upper = false;
-        } else {
-            upper = true;
-        }
-    }
-    return name;
-}
 
 INSTANTIATE_TEST_SUITE_P(Table, SignalRun, testing::ValuesIn(signalCases),
                          [](const auto& info) { return caseName(info.param.what); });
