@@ -26,6 +26,26 @@ void failWithErrno() {
     fail(static_cast<uint16_t>(errno));
 }
 
+// Reads until size bytes are in or the file ends, going on after a signal: at offset when
+// it is not negative, else at the file position, which moves on by the bytes read. Returns
+// the bytes read, or -1 with errno set.
+ssize_t readFully(int fd, uint8_t* buffer, size_t size, off_t offset) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n =
+            offset < 0 ? read(fd, buffer + got, size - got)
+                       : pread(fd, buffer + got, size - got, offset + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
 // After a failed seek a read or a write would take whichever slot the last transfer left
 // the position at (slot 0 after the open), so until a seek succeeds they fail as it did.
 bool positionKnown(const VornakilFile& f) {
@@ -182,20 +202,14 @@ void readRecord(VornakilFile& f, VornakilRecord& r) {
     if (!requireOpen(f) || !positionKnown(f))
         return;
     uint8_t bytes[recordSize];
-    size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = read(f.handle, bytes + got, sizeof bytes - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            failWithErrno();
-            return;
-        }
-        if (n == 0) {
-            fail(ioShortRead);
-            return;
-        }
-        got += static_cast<size_t>(n);
+    const ssize_t got = readFully(f.handle, bytes, sizeof bytes, -1);
+    if (got < 0) {
+        failWithErrno();
+        return;
+    }
+    if (got < recordSize) {
+        fail(ioShortRead);
+        return;
     }
     decodeRecord(bytes, r);
 }
@@ -235,21 +249,12 @@ void writeRecord(VornakilFile& f, const VornakilRecord& r) {
     // A count the system gives for bytes it did not store at the position (or stored
     // elsewhere) would pass a mix of two records off as written: read the record back.
     uint8_t stored[recordSize];
-    size_t got = 0;
-    while (got < sizeof stored) {
-        const ssize_t n =
-            pread(f.handle, stored + got, sizeof stored - got, start + static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            failWithErrno();
-            return;
-        }
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
+    const ssize_t got = readFully(f.handle, stored, sizeof stored, start);
+    if (got < 0) {
+        failWithErrno();
+        return;
     }
-    if (got != sizeof stored || std::memcmp(stored, bytes, sizeof stored) != 0)
+    if (got != recordSize || std::memcmp(stored, bytes, sizeof stored) != 0)
         fail(ioShortWrite);
 }
 
