@@ -9,9 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "codes.h"
 #include "console.h"
-#include "record.h"
+#include "datafile.h"
 #include "viewer.h"
 
 extern char** environ;
@@ -45,6 +44,11 @@ bool runSampleTool(const std::vector<std::string>& sampleArgs, const std::string
     return true;
 }
 
+void drawCurrentPage() {
+    viewer::loadPage();
+    viewer::drawRecordPage(viewer::currentSlot, viewer::fileRecords);
+}
+
 } // namespace
 
 bool openSampleFile(const std::vector<std::string>& sampleArgs) {
@@ -69,9 +73,7 @@ bool openSampleFile(const std::vector<std::string>& sampleArgs) {
         std::fprintf(stderr, "cannot open the raider file made in %s\n", dir);
         return false;
     }
-    const int32_t count = recordCount(viewer::dataFile);
-    viewer::fileRecords = static_cast<uint16_t>(
-        count < viewer::firstSlotBeyondReach ? count : viewer::firstSlotBeyondReach);
+    viewer::takeRecordCount();
     if (viewer::fileRecords < 2) {
         std::fprintf(stderr, "the raider file holds no raider\n");
         return false;
@@ -86,17 +88,9 @@ bool sampleRaidersOpen() {
     return open;
 }
 
-int16_t slotAfter(int16_t slot) {
-    const int32_t next = int32_t{slot} + 1;
-    return static_cast<int16_t>(next >= viewer::fileRecords ? 1 : next);
-}
-
 void drawPage(int16_t slot) {
     viewer::currentSlot = slot;
-    seekSlot(viewer::dataFile, slot);
-    readRecord(viewer::dataFile, viewer::record);
-    describeAttitude(viewer::record, viewerAttitudeWords, viewer::attitudeWord);
-    viewer::drawRecordPage(slot, viewer::fileRecords);
+    drawCurrentPage();
 }
 
 std::vector<Screen> allPages() {
@@ -126,7 +120,8 @@ void browsePass(BrowsePass& p) {
     decodeKeys(p.decoder, "+", elapsed, p.keys);
     const int key = upCase(static_cast<unsigned char>(p.keys[0]));
     writeText(static_cast<char>(key));
-    drawPage(slotAfter(viewer::currentSlot));
+    viewer::actOnKey(key);
+    drawCurrentPage();
     p.out.clear();
     renderScreen(&p.shown, consoleScreen(), p.target, p.out);
     p.shown = consoleScreen();

@@ -19,8 +19,6 @@ bool openSampleFile(const std::vector<std::string>& sampleArgs);
 // openSampleFile for the sample raiders, the first time only.
 bool sampleRaidersOpen();
 
-// The slot "+" goes to from `slot`.
-int16_t slotAfter(int16_t slot);
 // Reads the slot into the record buffer and draws its page, as the browse loop does.
 void drawPage(int16_t slot);
 // Every raider's page as the terminal is to show it, slot 1 first.

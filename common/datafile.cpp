@@ -1,19 +1,18 @@
+#include "datafile.h"
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "console.h"
-#include "record.h"
+#include "posix_io.h"
 
 namespace {
 
@@ -24,26 +23,6 @@ void fail(uint16_t error) {
 }
 void failWithErrno() {
     fail(static_cast<uint16_t>(errno));
-}
-
-// Reads until size bytes are in or the file ends, going on after a signal: at offset when
-// it is not negative, else at the file position, which moves on by the bytes read. Returns
-// the bytes read, or -1 with errno set.
-ssize_t readFully(int fd, uint8_t* buffer, size_t size, off_t offset) {
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n =
-            offset < 0 ? read(fd, buffer + got, size - got)
-                       : pread(fd, buffer + got, size - got, offset + static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(got);
 }
 
 // After a failed seek a read or a write would take whichever slot the last transfer left
@@ -140,18 +119,6 @@ bool requireOpen(const VornakilFile& f) {
     return f.isOpen;
 }
 
-void writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-}
-
 } // namespace
 
 void openDataFile(VornakilFile& f, FileAccess access) {
@@ -202,13 +169,9 @@ void readRecord(VornakilFile& f, VornakilRecord& r) {
     if (!requireOpen(f) || !positionKnown(f))
         return;
     uint8_t bytes[recordSize];
-    const ssize_t got = readFully(f.handle, bytes, sizeof bytes, -1);
-    if (got < 0) {
-        failWithErrno();
-        return;
-    }
-    if (got < recordSize) {
-        fail(ioShortRead);
+    const IoOutcome got = readWhole(f.handle, bytes, sizeof bytes);
+    if (!complete(got, sizeof bytes)) {
+        fail(got.error != 0 ? static_cast<uint16_t>(got.error) : ioShortRead);
         return;
     }
     decodeRecord(bytes, r);
@@ -224,20 +187,10 @@ void writeRecord(VornakilFile& f, const VornakilRecord& r) {
         failWithErrno();
         return;
     }
-    size_t put = 0;
-    while (put < sizeof bytes) {
-        const ssize_t n = write(f.handle, bytes + put, sizeof bytes - put);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            failWithErrno();
-            return;
-        }
-        if (n == 0) {
-            fail(ioShortWrite);
-            return;
-        }
-        put += static_cast<size_t>(n);
+    const IoOutcome put = writeWhole(f.handle, bytes, sizeof bytes);
+    if (!complete(put, sizeof bytes)) {
+        fail(put.error != 0 ? static_cast<uint16_t>(put.error) : ioShortWrite);
+        return;
     }
     // Only a record on disk counts as written.
     while (fdatasync(f.handle) != 0) {
@@ -249,12 +202,10 @@ void writeRecord(VornakilFile& f, const VornakilRecord& r) {
     // A count the system gives for bytes it did not store at the position (or stored
     // elsewhere) would pass a mix of two records off as written: read the record back.
     uint8_t stored[recordSize];
-    const ssize_t got = readFully(f.handle, stored, sizeof stored, start);
-    if (got < 0) {
-        failWithErrno();
-        return;
-    }
-    if (got != recordSize || std::memcmp(stored, bytes, sizeof stored) != 0)
+    const IoOutcome got = readWhole(f.handle, stored, sizeof stored, start);
+    if (got.error != 0)
+        fail(static_cast<uint16_t>(got.error));
+    else if (got.bytes != sizeof stored || std::memcmp(stored, bytes, sizeof stored) != 0)
         fail(ioShortWrite);
 }
 
@@ -275,18 +226,6 @@ uint16_t ioResult() {
     return error;
 }
 
-std::string runtimeErrorLine(uint16_t error, CodeLocation at) {
-    char line[48];
-    std::snprintf(line, sizeof line, "Runtime error %03u at %04X:%04X.\r\n", unsigned{error},
-                  unsigned{at.segment}, unsigned{at.offset});
-    return line;
-}
-
-void checkIo(CodeLocation at) {
-    if (pendingError == 0)
-        return;
-    consoleShutdown();
-    const std::string line = runtimeErrorLine(pendingError, at);
-    writeAll(STDOUT_FILENO, line.data(), line.size());
-    _exit(pendingError & 0xFF);
+uint16_t pendingIoError() {
+    return pendingError;
 }

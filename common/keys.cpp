@@ -29,7 +29,7 @@ namespace {
 
 constexpr char esc = '\x1b';
 // No key is longer; past this a sequence is only waited out to its final byte.
-constexpr std::size_t maxPending = 32;
+constexpr size_t maxPending = 32;
 
 enum Modifier { modShift = 1, modAlt = 2, modCtrl = 4, modMeta = 8 };
 
@@ -210,7 +210,7 @@ int altScanCode(char ch) {
     if (ch >= 'a' && ch <= 'z')
         ch = static_cast<char>(ch - 'a' + 'A');
     for (const Row& row : rows) {
-        const std::size_t at = row.keys.find(ch);
+        const size_t at = row.keys.find(ch);
         if (at != std::string_view::npos)
             return row.firstCode + static_cast<int>(at);
     }
@@ -277,8 +277,8 @@ void emitParameterised(std::string_view text, int mods, std::string& out) {
     // Up to two numbers split by ";"; an empty one counts as 1.
     int nums[2] = {1, 1};
     int count = 0;
-    for (std::size_t start = 0; !params.empty() && start <= params.size(); ++count) {
-        const std::size_t end = std::min(params.find(';', start), params.size());
+    for (size_t start = 0; !params.empty() && start <= params.size(); ++count) {
+        const size_t end = std::min(params.find(';', start), params.size());
         const std::string_view field = params.substr(start, end - start);
         if (count == 2 || (!field.empty() && !isDigits(field)))
             return;

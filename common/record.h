@@ -1,11 +1,9 @@
-// The raider file VORNAKIL.DAT: its 70-byte record, and the file operations with their
-// pending I/O error. No operation returns a status: each failure is kept in the pending
-// error, which only ioResult clears.
+// The 70-byte raider record of VORNAKIL.DAT and its codec. The file has no header: slot n
+// lies at byte n * 70, and every number is signed 16-bit little-endian.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 constexpr int recordSize = 70;
@@ -39,44 +37,3 @@ struct VornakilRecord {
 // Little-endian, byte by byte.
 void decodeRecord(const uint8_t (&bytes)[recordSize], VornakilRecord& r);
 void encodeRecord(const VornakilRecord& r, uint8_t (&bytes)[recordSize]);
-
-// The name the file is opened by; matched without regard to case.
-constexpr std::string_view dataFileName = "vornakil.DAT";
-
-enum class FileAccess { readOnly, readWrite };
-
-struct VornakilFile {
-    bool isOpen = false;
-    int handle = -1;
-    int recordSize = ::recordSize;
-    uint16_t seekError = 0; // the error of a seek that left the position unknown, else 0
-};
-
-// Pending I/O error codes of our own; any other value is the system's error number.
-constexpr uint16_t ioShortRead = 100;
-constexpr uint16_t ioShortWrite = 101;
-constexpr uint16_t ioNotOpen = 103;
-
-// Opens the existing data file in the current directory; never creates it. Only a
-// regular file counts, and the open never blocks.
-void openDataFile(VornakilFile& f, FileAccess access);
-int32_t recordCount(VornakilFile& f);
-void seekSlot(VornakilFile& f, int16_t slot);
-void readRecord(VornakilFile& f, VornakilRecord& r);
-// Stores all 70 bytes or records a failure, and returns only once they are on disk.
-void writeRecord(VornakilFile& f, const VornakilRecord& r);
-void closeDataFile(VornakilFile& f);
-
-// Returns the pending I/O error and clears it.
-uint16_t ioResult();
-
-// Where a checked call stands in the program, shown in the run-time error report.
-struct CodeLocation {
-    uint16_t segment;
-    uint16_t offset;
-};
-// With an error pending: gives the terminal back, writes the run-time error report and
-// ends the program with the error's low 8 bits as its status.
-void checkIo(CodeLocation at);
-// The report line, CR LF included: "Runtime error 100 at 0001:002A.\r\n".
-std::string runtimeErrorLine(uint16_t error, CodeLocation at);

@@ -9,19 +9,20 @@
 // speakerClose lets the queued frames play out and releases the device.
 #include "speaker.h"
 
-#include "alsa_library.h"
+#include <poll.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
-#include <poll.h>
 #include <vector>
+
+#include "alsa_library.h"
 
 namespace {
 
-constexpr std::int64_t sampleRate = 48000;
+constexpr int64_t sampleRate = 48000;
 constexpr unsigned int latencyUs = 40000;
-constexpr std::int16_t amplitude = 8000;
+constexpr int16_t amplitude = 8000;
 constexpr int highestSilentHz = 18;
 constexpr snd_pcm_uframes_t chunkFrames = 480;
 // A device that takes no frames for this long is given up, and pauses sleep from then on.
@@ -38,16 +39,15 @@ snd_pcm_t* pcm = nullptr;
 int toneHz = 0; // 0 while the speaker is off
 // Position within the current wave period, in units of 1 / (sampleRate * toneHz) s: the
 // sample is high in the first half of a period and low in the second.
-std::int64_t wavePhase = 0;
-std::int64_t pausedMs = 0;        // all pauses since the device opened
-std::int64_t framesAccounted = 0; // frames written, or dropped by a signal, since then
+int64_t wavePhase = 0;
+int64_t pausedMs = 0;        // all pauses since the device opened
+int64_t framesAccounted = 0; // frames written, or dropped by a signal, since then
 
 void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
-void sleepFor(std::int64_t ns) {
-    if (ns <= 0) {
+void sleepFor(int64_t ns) {
+    if (ns <= 0)
         return;
-    }
     timespec duration{};
     duration.tv_sec = static_cast<time_t>(ns / 1000000000);
     duration.tv_nsec = static_cast<long>(ns % 1000000000);
@@ -55,20 +55,18 @@ void sleepFor(std::int64_t ns) {
     clock_nanosleep(CLOCK_MONOTONIC, 0, &duration, nullptr);
 }
 
-std::int64_t framesToNs(std::int64_t frames) {
+int64_t framesToNs(int64_t frames) {
     return frames * 1000000000 / sampleRate;
 }
 
 // Starts playback with the first frame written, so the sound keeps up with the screen.
 void startOnFirstFrame(snd_pcm_t* handle) {
     snd_pcm_sw_params_t* params = nullptr;
-    if (alsa->pcmSwParamsMalloc(&params) < 0) {
+    if (alsa->pcmSwParamsMalloc(&params) < 0)
         return;
-    }
     if (alsa->pcmSwParamsCurrent(handle, params) == 0 &&
-        alsa->pcmSwParamsSetStartThreshold(handle, params, 1) == 0) {
+        alsa->pcmSwParamsSetStartThreshold(handle, params, 1) == 0)
         alsa->pcmSwParams(handle, params);
-    }
     alsa->pcmSwParamsFree(params);
 }
 
@@ -109,62 +107,55 @@ void dropDevice() {
 // and the console must get to a Ctrl-C or SIGTERM promptly.
 PlayResult waitWritable() {
     int count = alsa->pcmPollDescriptorsCount(pcm);
-    if (count <= 0) {
+    if (count <= 0)
         return PlayResult::failed;
-    }
     std::vector<pollfd> fds(static_cast<size_t>(count));
-    if (alsa->pcmPollDescriptors(pcm, fds.data(), static_cast<unsigned int>(count)) != count) {
+    if (alsa->pcmPollDescriptors(pcm, fds.data(), static_cast<unsigned int>(count)) != count)
         return PlayResult::failed;
-    }
     for (;;) {
         int ready = poll(fds.data(), fds.size(), stallTimeoutMs);
-        if (ready < 0) {
+        if (ready < 0)
             return errno == EINTR ? PlayResult::interrupted : PlayResult::failed;
-        }
-        if (ready == 0) {
+        if (ready == 0)
             return PlayResult::failed;
-        }
         unsigned short events = 0;
         if (alsa->pcmPollDescriptorsRevents(pcm, fds.data(), static_cast<unsigned int>(count),
-                                             &events) < 0) {
+                                            &events) < 0)
             return PlayResult::failed;
-        }
         if (events & (POLLERR | POLLNVAL)) {
             // An underrun or suspend shows here; the next write reports it and recovers.
             snd_pcm_state_t state = alsa->pcmState(pcm);
             bool recoverable = state == SND_PCM_STATE_XRUN || state == SND_PCM_STATE_SUSPENDED;
             return recoverable ? PlayResult::done : PlayResult::failed;
         }
-        if (events & POLLOUT) {
+        if (events & POLLOUT)
             return PlayResult::done;
-        }
     }
 }
 
-void fillChunk(std::int16_t* samples, snd_pcm_uframes_t count) {
-    std::int64_t phase = wavePhase;
+void fillChunk(int16_t* samples, snd_pcm_uframes_t count) {
+    int64_t phase = wavePhase;
     for (snd_pcm_uframes_t i = 0; i < count; ++i) {
         if (toneHz == 0) {
             samples[i] = 0;
             continue;
         }
-        samples[i] = phase < sampleRate / 2 ? amplitude : static_cast<std::int16_t>(-amplitude);
+        samples[i] = phase < sampleRate / 2 ? amplitude : static_cast<int16_t>(-amplitude);
         phase = (phase + toneHz) % sampleRate;
     }
 }
 
-void advanceWave(std::int64_t frames) {
-    if (toneHz != 0) {
+void advanceWave(int64_t frames) {
+    if (toneHz != 0)
         wavePhase = (wavePhase + frames % sampleRate * toneHz) % sampleRate;
-    }
 }
 
 // Writes frames of the current tone or silence; *left is set to the frames not written.
-PlayResult playFrames(std::int64_t frames, std::int64_t* left) {
-    static std::int16_t samples[chunkFrames];
+PlayResult playFrames(int64_t frames, int64_t* left) {
+    static int16_t samples[chunkFrames];
     int recoveries = 0; // in a row, without a frame written between them
     while (frames > 0) {
-        snd_pcm_uframes_t count = frames < static_cast<std::int64_t>(chunkFrames)
+        snd_pcm_uframes_t count = frames < static_cast<int64_t>(chunkFrames)
                                       ? static_cast<snd_pcm_uframes_t>(frames)
                                       : chunkFrames;
         fillChunk(samples, count);
@@ -173,9 +164,8 @@ PlayResult playFrames(std::int64_t frames, std::int64_t* left) {
             recoveries = 0;
             advanceWave(written);
             frames -= written;
-            if (static_cast<snd_pcm_uframes_t>(written) == count) {
+            if (static_cast<snd_pcm_uframes_t>(written) == count)
                 continue;
-            }
         } else if (written < 0 && written != -EAGAIN) {
             if (++recoveries > maxRecoveries ||
                 alsa->pcmRecover(pcm, static_cast<int>(written), 1) < 0) {
@@ -199,12 +189,10 @@ PlayResult playFrames(std::int64_t frames, std::int64_t* left) {
 void speakerToneOn(int hz) {
     // Too low for the speaker: the call does nothing, so a tone already sounding goes on
     // and a silent speaker stays silent (and the device is not opened for it).
-    if (hz <= highestSilentHz) {
+    if (hz <= highestSilentHz)
         return;
-    }
-    if (deviceState == DeviceState::untried) {
+    if (deviceState == DeviceState::untried)
         deviceState = openDevice() ? DeviceState::open : DeviceState::unavailable;
-    }
     toneHz = hz;
     wavePhase = 0; // every tone starts at the beginning of its high half-wave
 }
@@ -214,19 +202,18 @@ void speakerToneOff() {
 }
 
 void speakerPause(int ms) {
-    if (ms <= 0) {
+    if (ms <= 0)
         return;
-    }
     if (deviceState != DeviceState::open) {
-        sleepFor(static_cast<std::int64_t>(ms) * 1000000);
+        sleepFor(static_cast<int64_t>(ms) * 1000000);
         return;
     }
     pausedMs += ms;
-    std::int64_t target = (pausedMs * sampleRate + 500) / 1000;
-    std::int64_t frames = target - framesAccounted;
+    int64_t target = (pausedMs * sampleRate + 500) / 1000;
+    int64_t frames = target - framesAccounted;
     // Frames a signal cuts off are dropped, not made up by the next pause.
     framesAccounted = target;
-    std::int64_t left = 0;
+    int64_t left = 0;
     if (playFrames(frames, &left) == PlayResult::failed) {
         dropDevice();
         sleepFor(framesToNs(left));

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "cp437.h"
+#include "posix_io.h"
 #include "render.h"
 
 namespace {
@@ -60,19 +61,6 @@ void installHandler(int sig, void (*handler)(int)) {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0; // no SA_RESTART: a wait returns so the signal is acted on
     sigaction(sig, &sa, nullptr);
-}
-
-void writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return; // a hung-up terminal or a closed pipe: nothing more can be shown
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
 }
 
 void readTerminalSize() {
@@ -124,7 +112,7 @@ void handBack(const Screen& s) {
         std::string tail = "\x1b[0m\x1b[?25h";
         if (term.shownValid && s.column != 1)
             tail += "\r\n";
-        writeAll(STDOUT_FILENO, tail.data(), tail.size());
+        writeWhole(STDOUT_FILENO, tail.data(), tail.size());
     }
     leaveRawMode();
 }
@@ -144,7 +132,7 @@ void writeScreenAsText(const Screen& s) {
             text += cp437Utf8(cellAt(s, c, r).ch);
         text += '\n';
     }
-    writeAll(STDOUT_FILENO, text.data(), text.size());
+    writeWhole(STDOUT_FILENO, text.data(), text.size());
 }
 
 } // namespace
@@ -185,7 +173,7 @@ void terminalPresent(const Screen& s) {
     term.buffer.clear();
     renderScreen(term.shownValid ? &term.shown : nullptr, s, term.target, term.buffer);
     if (!term.buffer.empty())
-        writeAll(STDOUT_FILENO, term.buffer.data(), term.buffer.size());
+        writeWhole(STDOUT_FILENO, term.buffer.data(), term.buffer.size());
     term.shown = s;
     term.shownValid = true;
 }

@@ -3,6 +3,7 @@
 #include "codes.h"
 #include "console.h"
 #include "creator.h"
+#include "runtime_error.h"
 
 namespace creator {
 

@@ -12,7 +12,7 @@
 #include "codes.h"
 #include "console.h"
 #include "creator.h"
-#include "record.h"
+#include "datafile.h"
 
 namespace {
 

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "record.h"
+#include "datafile.h"
+#include "runtime_error.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "case_name.h"
 #include "pty_harness.h"
-#include "record.h"
+#include "datafile.h"
 #include "scratch_dir.h"
 
 namespace {

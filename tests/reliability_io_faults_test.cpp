@@ -20,7 +20,7 @@
 #include "case_name.h"
 #include "codes.h"
 #include "pty_harness.h"
-#include "record.h"
+#include "datafile.h"
 #include "scratch_dir.h"
 
 namespace {

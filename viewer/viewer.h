@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "record.h"
+#include "datafile.h"
 
 namespace viewer {
 
@@ -26,6 +26,16 @@ constexpr int32_t firstSlotBeyondReach = 32768;
 [[noreturn]] void runViewer();
 // Shows the current slot and steps through the file until "Q", Esc or the end of input.
 void browseRecords();
+
+// The steps of the run and of each pass, for the browse loop and the benchmarks.
+// Takes the record count after the open, checked, into fileRecords.
+void takeRecordCount();
+// The slot number wrapped into 1 to fileRecords - 1.
+int16_t wrapSlot(int32_t slot);
+// Wraps currentSlot, reads it into the record buffer and describes its attitude.
+void loadPage();
+// An accepted key's step: "+" and "-" move currentSlot, anything else ends the browse.
+void actOnKey(int key);
 
 // Fills rows 1 to 7; leaves the cursor at column 1 of row 8, white on black.
 void drawViewerBanner();

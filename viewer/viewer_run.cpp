@@ -1,5 +1,6 @@
 #include "codes.h"
 #include "console.h"
+#include "runtime_error.h"
 #include "viewer.h"
 
 namespace viewer {
@@ -16,6 +17,34 @@ namespace {
 constexpr int keyEsc = 27;
 constexpr CodeLocation recordCountCall{0x0001, 0x00A7};
 
+// With fewer than two records there is no raider slot: nothing is read and the page shows
+// slot 0 of 0 with an empty record.
+bool hasRaiders() {
+    return fileRecords >= 2;
+}
+
+bool acceptedKey(int key) {
+    return key == keyEsc || key == '+' || key == '-' || key == 'Q' || key == keyEndOfInput;
+}
+
+int waitForCommand() {
+    int key;
+    do
+        key = upCase(readKey());
+    while (!acceptedKey(key));
+    return key;
+}
+
+void notFound() {
+    writeText("        VORNAKIL.DAT not found!");
+    writeLine();
+    writeText("              Halting!!!");
+    writeLine();
+    exitProgram(1);
+}
+
+} // namespace
+
 // Past the last raider goes to slot 1, before slot 1 to the last. Worked in 32 bits, so
 // that "+" on slot 32,767 wraps like any other last slot.
 int16_t wrapSlot(int32_t slot) {
@@ -26,10 +55,11 @@ int16_t wrapSlot(int32_t slot) {
     return static_cast<int16_t>(slot);
 }
 
-// With fewer than two records there is no raider slot: nothing is read and the page shows
-// slot 0 of 0 with an empty record.
-bool hasRaiders() {
-    return fileRecords >= 2;
+void takeRecordCount() {
+    const int32_t count = recordCount(dataFile);
+    checkIo(recordCountCall);
+    fileRecords =
+        static_cast<uint16_t>(count < firstSlotBeyondReach ? count : firstSlotBeyondReach);
 }
 
 void loadPage() {
@@ -47,19 +77,7 @@ void loadPage() {
     describeAttitude(record, viewerAttitudeWords, attitudeWord);
 }
 
-bool acceptedKey(int key) {
-    return key == keyEsc || key == '+' || key == '-' || key == 'Q' || key == keyEndOfInput;
-}
-
-int waitForCommand() {
-    int key;
-    do
-        key = upCase(readKey());
-    while (!acceptedKey(key));
-    return key;
-}
-
-void act(int key) {
+void actOnKey(int key) {
     switch (key) {
     case '+':
         if (hasRaiders())
@@ -74,16 +92,6 @@ void act(int key) {
     }
 }
 
-void notFound() {
-    writeText("        VORNAKIL.DAT not found!");
-    writeLine();
-    writeText("              Halting!!!");
-    writeLine();
-    exitProgram(1);
-}
-
-} // namespace
-
 void browseRecords() {
     browseEnded = false;
     while (!browseEnded) {
@@ -92,7 +100,7 @@ void browseRecords() {
         const int key = waitForCommand();
         if (key != keyEsc && key != keyEndOfInput)
             writeText(static_cast<char>(key));
-        act(key);
+        actOnKey(key);
     }
 }
 
@@ -104,11 +112,7 @@ void runViewer() {
     openDataFile(dataFile, FileAccess::readOnly);
     if (ioResult() != 0)
         notFound();
-
-    const int32_t count = recordCount(dataFile);
-    checkIo(recordCountCall);
-    fileRecords =
-        static_cast<uint16_t>(count < firstSlotBeyondReach ? count : firstSlotBeyondReach);
+    takeRecordCount();
 
     currentSlot = 1;
     browseRecords();

@@ -1,0 +1,40 @@
+// The data file VORNAKIL.DAT and its operations. No operation returns a status: each
+// failure is kept in the one pending I/O error, which only ioResult clears.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "record.h"
+
+// The name the file is opened by; matched without regard to case.
+constexpr std::string_view dataFileName = "vornakil.DAT";
+
+enum class FileAccess { readOnly, readWrite };
+
+struct VornakilFile {
+    bool isOpen = false;
+    int handle = -1;
+    int recordSize = ::recordSize;
+    uint16_t seekError = 0; // the error of a seek that left the position unknown, else 0
+};
+
+// Pending I/O error codes of our own; any other value is the system's error number.
+constexpr uint16_t ioShortRead = 100;
+constexpr uint16_t ioShortWrite = 101;
+constexpr uint16_t ioNotOpen = 103;
+
+// Opens the existing data file in the current directory; never creates it. Only a
+// regular file counts, and the open never blocks.
+void openDataFile(VornakilFile& f, FileAccess access);
+int32_t recordCount(VornakilFile& f);
+void seekSlot(VornakilFile& f, int16_t slot);
+void readRecord(VornakilFile& f, VornakilRecord& r);
+// Stores all 70 bytes or records a failure, and returns only once they are on disk.
+void writeRecord(VornakilFile& f, const VornakilRecord& r);
+void closeDataFile(VornakilFile& f);
+
+// Returns the pending I/O error and clears it.
+uint16_t ioResult();
+// The pending I/O error, left pending; 0 when there is none.
+uint16_t pendingIoError();
