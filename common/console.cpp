@@ -164,6 +164,11 @@ int upCase(int ch) {
     return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch;
 }
 
+void updateScreen() {
+    terminalPresent(screen);
+    afterWrite();
+}
+
 void toneOn(int hz) {
     speakerToneOn(hz);
 }

@@ -36,6 +36,9 @@ constexpr int keyEndOfInput = -1;
 int readKey();
 int upCase(int ch);
 
+// Shows the screen on the terminal now, as before any wait: for a step that may be slow.
+void updateScreen();
+
 void toneOn(int hz);
 void toneOff();
 void pause(int ms);

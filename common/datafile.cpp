@@ -34,6 +34,8 @@ bool positionKnown(const VornakilFile& f) {
     return false;
 }
 
+constexpr std::string_view upperCaseDataFileName = "VORNAKIL.DAT";
+
 char lowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -47,17 +49,19 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The directory entry to open: the exact name when it is there, otherwise of the entries
-// whose names match without regard to case "VORNAKIL.DAT", else the first in byte order.
+// The directory entry to open: the exact name, else "VORNAKIL.DAT", else of the entries
+// whose names match without regard to case the first in byte order. The names are tried
+// first so that a directory that may be searched but not listed still gives the file up.
 // Returns false with errno set when there is none.
 bool findDataFileName(std::string& found) {
-    struct stat st;
-    if (lstat(std::string(dataFileName).c_str(), &st) == 0) {
-        found = dataFileName;
-        return true;
+    for (const std::string_view name : {dataFileName, upperCaseDataFileName}) {
+        struct stat st;
+        found = name;
+        if (lstat(found.c_str(), &st) == 0)
+            return true;
+        if (errno != ENOENT)
+            return false;
     }
-    if (errno != ENOENT)
-        return false;
 
     DIR* dir = opendir(".");
     if (dir == nullptr)
@@ -218,6 +222,34 @@ void closeDataFile(VornakilFile& f) {
     f.seekError = 0;
     f.handle = -1;
     f.isOpen = false;
+}
+
+namespace {
+
+bool setSlotLock(VornakilFile& f, int16_t slot, short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = off_t{slot} * recordSize;
+    lock.l_len = recordSize;
+    return fcntl(f.handle, F_OFD_SETLK, &lock) == 0;
+}
+
+} // namespace
+
+bool tryLockSlot(VornakilFile& f, int16_t slot, SlotLock kind) {
+    if (!f.isOpen)
+        return true;
+    if (setSlotLock(f, slot, kind == SlotLock::shared ? F_RDLCK : F_WRLCK))
+        return true;
+    // Any other refusal (ENOLCK, EINVAL, EOPNOTSUPP on a file system without locks) leaves
+    // the run to go on unlocked, as it would without locks at all.
+    return errno != EAGAIN && errno != EACCES;
+}
+
+void unlockSlot(VornakilFile& f, int16_t slot) {
+    if (f.isOpen)
+        setSlotLock(f, slot, F_UNLCK);
 }
 
 uint16_t ioResult() {

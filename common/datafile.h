@@ -34,6 +34,15 @@ void readRecord(VornakilFile& f, VornakilRecord& r);
 void writeRecord(VornakilFile& f, const VornakilRecord& r);
 void closeDataFile(VornakilFile& f);
 
+// A lock of one slot's 70 bytes, held by this open of the file: runs of the creator take
+// slot 1 in turn, and the viewer never reads a record half written. The game itself may not
+// lock at all. Locks leave the pending I/O error alone.
+enum class SlotLock { shared, exclusive };
+// False only while another open of the file holds a lock in the way. A file system that
+// takes no locks counts as locked: the run goes on unlocked.
+bool tryLockSlot(VornakilFile& f, int16_t slot, SlotLock kind);
+void unlockSlot(VornakilFile& f, int16_t slot);
+
 // Returns the pending I/O error and clears it.
 uint16_t ioResult();
 // The pending I/O error, left pending; 0 when there is none.

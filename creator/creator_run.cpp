@@ -4,11 +4,13 @@
 #include "console.h"
 #include "creator.h"
 #include "runtime_error.h"
+#include "slot_lock_wait.h"
 
 namespace creator {
 
 VornakilFile dataFile;
 VornakilRecord record;
+VornakilRecord oldRecord;
 int16_t slot = 0;
 std::string creditText;
 std::string bannerCredit;
@@ -48,13 +50,25 @@ void fixCredits() {
     bannerCredit = bannerCreditWording;
 }
 
+void putOldRecordBack() {
+    seekSlot(dataFile, slot);
+    if (ioResult() == 0)
+        writeRecord(dataFile, oldRecord);
+    // The write-back's own error is the one reported.
+    ioResult();
+}
+
 uint16_t writeBack() {
     seekSlot(dataFile, slot);
     uint16_t error = ioResult();
     if (error == 0) {
         writeRecord(dataFile, record);
         error = ioResult();
+        // Part of the new record may be in the file: slot 1 goes back to the old one whole.
+        if (error != 0)
+            putOldRecordBack();
     }
+    unlockSlot(dataFile, slot);
     if (error != 0) {
         moveCursor(21, 11);
         playWriteErrorFirstTone();
@@ -78,13 +92,19 @@ int runCreator() {
         return reportNotFound();
 
     slot = 1;
+    // Held until the record is back on disk, so that runs of the creator take slot 1 in
+    // turn: each reads the record the one before it wrote.
+    waitForSlotLock(dataFile, slot, SlotLock::exclusive);
     seekSlot(dataFile, slot);
     checkIo(seekSlotOneAt);
     readRecord(dataFile, record);
     checkIo(readSlotOneAt);
+    oldRecord = record;
 
     generateInvincible(record);
     showStatistics(record);
+    // A slow disk must not hide the statistics.
+    updateScreen();
     const uint16_t writeError = writeBack();
     setTextColour(7);
     // A failed write-back ends with its error's number, as the run-time error report would.

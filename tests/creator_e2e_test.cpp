@@ -440,11 +440,9 @@ TEST_F(CreatorRun, FileWithoutAWholeSlotOneEndsWithTheRuntimeErrorReport) {
         EXPECT_EQ(line.size(), 31u) << line;
         EXPECT_EQ(line.substr(25, 1), ":") << line;
         EXPECT_EQ(line.back(), '.') << line;
-        for (int row = 8; row <= 25; ++row) {
-            if (row != report->row) {
+        for (int row = 8; row <= 25; ++row)
+            if (row != report->row)
                 EXPECT_EQ(s.rowText(row), "") << "row " << row;
-            }
-        }
         EXPECT_EQ(readFileBytes(dataPath()), before);
         expectNoTones();
     }
@@ -458,13 +456,12 @@ TEST_F(CreatorRun, FailedWriteBackReportsOnRowElevenAndEndsWithTheError) {
         const char* what;
         const char* inject;
         int status;
-        bool written; // the 70 bytes reached the file before the failure
     };
     const Case cases[] = {
-        {"write fails with EIO", "inject=write:error=EIO", 5, false},
-        {"write stores nothing", "inject=write:retval=0", 101, false},
-        {"seek back fails", "inject=lseek:error=ESPIPE:when=2", 29, false},
-        {"flush to disk fails", "inject=fdatasync:error=ENOSPC", 28, true},
+        {"write fails with EIO", "inject=write:error=EIO", 5},
+        {"write stores nothing", "inject=write:retval=0", 101},
+        {"seek back fails", "inject=lseek:error=ESPIPE:when=2", 29},
+        {"flush to disk fails", "inject=fdatasync:error=ENOSPC", 28},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -490,12 +487,8 @@ TEST_F(CreatorRun, FailedWriteBackReportsOnRowElevenAndEndsWithTheError) {
         expectFooterBox(s, 3, 19);
         expectTones(writeErrorTones);
 
-        const std::optional<std::string> after = readFileBytes(dataPath());
-        if (c.written) {
-            expectOnlySlotOneRewritten(before, *after);
-        } else {
-            EXPECT_EQ(after, before);
-        }
+        // A record that reached the file before the failure has been replaced by the old one.
+        EXPECT_EQ(readFileBytes(dataPath()), before);
 
         // The injected failure, then the file is still closed.
         const std::string traced = *readFileBytes(trace);

@@ -289,6 +289,27 @@ struct OrdinaryUserFileAccess {
     }
 };
 
+// Without the right to list the directory the file is still found by its name.
+TEST_F(DataFileTest, aDirectoryThatCanBeSearchedButNotListedStillGivesUpTheFile) {
+    const Bytes contents = patternedBytes(140);
+    writeFile("VORNAKIL.DAT", contents);
+    ASSERT_EQ(chmod("VORNAKIL.DAT", 0666), 0);
+    ASSERT_EQ(chmod(".", 0711), 0);
+    OrdinaryUserFileAccess asUser;
+
+    for (const FileAccess access : {FileAccess::readOnly, FileAccess::readWrite}) {
+        openDataFile(file, access);
+        ASSERT_EQ(ioResult(), 0);
+        VornakilRecord r;
+        seekSlot(file, 1);
+        readRecord(file, r);
+        EXPECT_EQ(ioResult(), 0);
+        EXPECT_EQ(encoded(r), Bytes(contents.begin() + 70, contents.end()));
+        closeDataFile(file);
+        EXPECT_EQ(ioResult(), 0);
+    }
+}
+
 TEST_F(DataFileTest, aReadOnlyFileOpensForReadingButNotForWriting) {
     const Bytes contents = patternedBytes(140);
     writeFile("VORNAKIL.DAT", contents);

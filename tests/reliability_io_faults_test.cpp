@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -19,8 +21,8 @@
 
 #include "case_name.h"
 #include "codes.h"
-#include "pty_harness.h"
 #include "datafile.h"
+#include "pty_harness.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -258,12 +260,22 @@ class FaultRun : public testing::Test {
         return s.start(command.front(), o);
     }
 
-    // The injection took place: strace marks the failed call.
-    testing::AssertionResult injected() const {
+    // The injection took place: strace marks the failed call, or the one it delayed.
+    testing::AssertionResult injected(const std::string& mark = "(INJECTED)") const {
         const std::optional<std::string> trace = readFileBytes(tracePath());
-        if (trace && trace->find("(INJECTED)") != std::string::npos)
+        if (trace && trace->find(mark) != std::string::npos)
             return testing::AssertionSuccess();
         return testing::AssertionFailure() << "no call was made to fail:\n" << trace.value_or("");
+    }
+
+    // The trace line of the call made to fail.
+    std::string injectedCall() const {
+        std::istringstream lines(readFileBytes(tracePath()).value_or(""));
+        std::string line;
+        while (std::getline(lines, line))
+            if (line.find("(INJECTED)") != std::string::npos)
+                return line;
+        return "";
     }
 
     std::string after() const { return readFileBytes(dataPath()).value_or("(unreadable)"); }
@@ -329,17 +341,15 @@ TEST_P(CreatorFaultRun, EndsAsDefinedAndLeavesSlotOneWholeOrOld) {
     PtySession s;
     ASSERT_TRUE(start(s, "creator", f.inject, f.run));
     EXPECT_EQ(s.waitForExit(), f.status) << s.dump();
-    if (f.run.empty()) {
+    if (f.run.empty())
         EXPECT_TRUE(injected());
-    }
     expectCreatorScreen(s, f.screen, f.report);
     EXPECT_TRUE(sameSettings(s.settingsAtStart(), s.settingsNow()));
     EXPECT_TRUE(s.cursorVisible());
 
     const std::optional<VornakilRecord> shown = recordOnScreen(s, decodedSlot(before, 1));
-    if (f.screen == CreatorScreen::statistics || f.screen == CreatorScreen::writeError) {
+    if (f.screen == CreatorScreen::statistics || f.screen == CreatorScreen::writeError)
         ASSERT_TRUE(shown.has_value()) << s.dump();
-    }
     EXPECT_TRUE(fileAsAllowed(before, after(), f.slotOne, shown));
 }
 
@@ -353,8 +363,9 @@ const CreatorFault creatorFaults[] = {
      "",
      SlotOne::old},
     {"no free handle", "openat:error=EMFILE", {}, 1, CreatorScreen::notFound, "", SlotOne::old},
+    // The name's check, the file's check before the open, then the one after it.
     {"file type check after the open fails",
-     "newfstatat:error=EIO:when=2",
+     "newfstatat:error=EIO:when=3",
      {},
      1,
      CreatorScreen::notFound,
@@ -395,15 +406,15 @@ const CreatorFault creatorFaults[] = {
      CreatorScreen::statistics,
      "",
      SlotOne::written},
-    // strace answers 10 without running the call, so the rest lands 10 bytes too early: the
-    // system said it stored part of the record, and the run must not report success.
+    // strace answers 10 without running the call, so the rest lands 10 bytes too early; the
+    // read-back finds the mix, and the old record is put back.
     {"write stores 10 bytes, then the rest",
      "write:retval=10:when=1",
      {},
      ioShortWrite,
      CreatorScreen::writeError,
      "",
-     SlotOne::any},
+     SlotOne::old},
     {"every write says 10 bytes and stores none",
      "write:retval=10",
      {},
@@ -411,13 +422,14 @@ const CreatorFault creatorFaults[] = {
      CreatorScreen::writeError,
      "",
      SlotOne::old},
+    // The old record is put back; its own flush fails as well, and the first error counts.
     {"flush to disk fails",
      "fdatasync:error=EIO",
      {},
      5,
      CreatorScreen::writeError,
      "",
-     SlotOne::written},
+     SlotOne::old},
     {"flush interrupted",
      "fdatasync:error=EINTR:when=1",
      {},
@@ -427,14 +439,36 @@ const CreatorFault creatorFaults[] = {
      SlotOne::written},
     {"close fails", "close:error=EIO", {}, 0, CreatorScreen::statistics, "", SlotOne::written},
     // A file size limit makes the kernel itself store part of a write: at 80 bytes the
-    // record's first 10 bytes go in and the rest fails with EFBIG.
+    // record's first 10 bytes go in and the rest fails with EFBIG. Putting the old record
+    // back stores the same first bytes, so slot 1 is whole again.
+    {"file size limit 1 byte into slot 1",
+     "",
+     {"/usr/bin/prlimit", "--fsize=71"},
+     EFBIG,
+     CreatorScreen::writeError,
+     "",
+     SlotOne::old},
     {"file size limit inside slot 1",
      "",
      {"/usr/bin/prlimit", "--fsize=80"},
      EFBIG,
      CreatorScreen::writeError,
      "",
-     SlotOne::any},
+     SlotOne::old},
+    {"file size limit 30 bytes into slot 1",
+     "",
+     {"/usr/bin/prlimit", "--fsize=100"},
+     EFBIG,
+     CreatorScreen::writeError,
+     "",
+     SlotOne::old},
+    {"file size limit 1 byte short of slot 1's end",
+     "",
+     {"/usr/bin/prlimit", "--fsize=139"},
+     EFBIG,
+     CreatorScreen::writeError,
+     "",
+     SlotOne::old},
     {"file size limit at slot 1",
      "",
      {"/usr/bin/prlimit", "--fsize=70"},
@@ -446,6 +480,86 @@ const CreatorFault creatorFaults[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, CreatorFaultRun, testing::ValuesIn(creatorFaults),
                          [](const auto& info) { return caseName(info.param.what); });
+
+// ---- Creators at the same time ----
+
+const std::vector<std::string> untraced = {"/usr/bin/env"};
+// strace's delay is in microseconds.
+const std::string slowSync = "fdatasync:delay_exit=1500000";
+
+bool statisticsShown(const PtySession& s) {
+    return s.rowText(9).find("Invincible Vornakil Kaldo The Hunter") != std::string::npos &&
+           s.rowText(20).find("Remakes raider 1") != std::string::npos;
+}
+
+bool errorLineShown(const PtySession& s) {
+    return s.rowText(11).find(writeErrorLine) != std::string::npos;
+}
+
+TEST_F(FaultRun, CreatorShowsItsStatisticsBeforeASlowSync) {
+    if (!straceWorks())
+        GTEST_SKIP() << "strace is missing or cannot trace here";
+    PtySession s;
+    ASSERT_TRUE(start(s, "creator", slowSync));
+    ASSERT_TRUE(s.waitUntil([&] { return statisticsShown(s); })) << s.dump();
+    EXPECT_TRUE(s.running()) << "the statistics came only at exit";
+    EXPECT_EQ(s.waitForExit(), 0) << s.dump();
+    EXPECT_TRUE(injected("(DELAYED)"));
+}
+
+// The first creator is inside its slow sync when the second starts: the second waits for
+// slot 1, reads what the first wrote and writes its own raider whole.
+TEST_F(FaultRun, CreatorsStartedDuringAnotherOnesSyncTakeSlotOneInTurn) {
+    if (!straceWorks())
+        GTEST_SKIP() << "strace is missing or cannot trace here";
+    PtySession first, second;
+    ASSERT_TRUE(start(first, "creator", slowSync));
+    // The trace shows the write once it has gone in; the sync follows it. The first
+    // creator may write nothing to the terminal meanwhile, so the trace is polled.
+    const auto writeTraced = [&] {
+        const std::string trace = readFileBytes(tracePath()).value_or("");
+        const size_t write = trace.find(" write(");
+        return write != std::string::npos && trace.find(", 70) = 70", write) != std::string::npos;
+    };
+    for (int i = 0; i < 500 && !writeTraced(); ++i)
+        usleep(10000);
+    ASSERT_TRUE(writeTraced()) << readFileBytes(tracePath()).value_or("");
+    ASSERT_TRUE(first.running()) << "the first creator ended before its sync was slowed";
+    ASSERT_TRUE(start(second, "creator", "", untraced));
+
+    EXPECT_EQ(first.waitForExit(), 0) << first.dump();
+    EXPECT_EQ(second.waitForExit(), 0) << second.dump();
+    EXPECT_FALSE(errorLineShown(first)) << first.dump();
+    EXPECT_FALSE(errorLineShown(second)) << second.dump();
+    const std::optional<VornakilRecord> firstShown = recordOnScreen(first, decodedSlot(before, 1));
+    ASSERT_TRUE(firstShown.has_value()) << first.dump();
+    EXPECT_TRUE(
+        fileAsAllowed(before, after(), SlotOne::written, recordOnScreen(second, *firstShown)));
+}
+
+TEST_F(FaultRun, EightCreatorsAtOnceAllEndWellRoundAfterRound) {
+    constexpr int creators = 8;
+    for (int round = 1; round <= 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::array<PtySession, creators> runs;
+        for (PtySession& s : runs)
+            ASSERT_TRUE(start(s, "creator", "", untraced));
+        std::vector<std::string> shown;
+        for (PtySession& s : runs) {
+            EXPECT_EQ(s.waitForExit(), 0) << s.dump();
+            EXPECT_FALSE(errorLineShown(s)) << s.dump();
+            const std::optional<VornakilRecord> r = recordOnScreen(s, decodedSlot(before, 1));
+            ASSERT_TRUE(r.has_value()) << s.dump();
+            shown.push_back(encoded(*r));
+        }
+        const std::string now = after();
+        ASSERT_EQ(now.size(), before.size());
+        EXPECT_EQ(now.substr(0, 70), before.substr(0, 70));
+        EXPECT_EQ(now.substr(140), before.substr(140));
+        EXPECT_NE(std::find(shown.begin(), shown.end(), now.substr(70, 70)), shown.end())
+            << "slot 1 holds no creator's whole raider";
+    }
+}
 
 // ---- The viewer ----
 
@@ -521,9 +635,8 @@ TEST_P(ViewerFaultRun, ShowsOnlyTheSlotItNamesAndNeverWrites) {
         EXPECT_EQ(s.rowText(8), "        VORNAKIL.DAT not found!") << s.dump();
         EXPECT_EQ(s.rowText(9), "              Halting!!!");
     }
-    if (f.screen == ViewerScreen::runtimeError) {
+    if (f.screen == ViewerScreen::runtimeError)
         EXPECT_TRUE(s.findText(f.report).has_value()) << s.dump();
-    }
     EXPECT_TRUE(sameSettings(s.settingsAtStart(), s.settingsNow()));
     EXPECT_TRUE(s.cursorVisible());
     EXPECT_TRUE(after() == before) << "the viewer changed the data file";
@@ -533,9 +646,9 @@ const ViewerFault viewerFaults[] = {
     {"open denied", "openat:error=EACCES", 1, ViewerScreen::notFound, "", {}, {}},
     {"open of a directory", "openat:error=EISDIR", 1, ViewerScreen::notFound, "", {}, {}},
     {"no free handle", "openat:error=EMFILE", 1, ViewerScreen::notFound, "", {}, {}},
-    // The name's check, the check of the open file, then the count.
+    // The name's check, the file's checks before and after the open, then the count.
     {"record count fails",
-     "newfstatat:error=EIO:when=3",
+     "newfstatat:error=EIO:when=4",
      5,
      ViewerScreen::runtimeError,
      "Runtime error 005 at 0001:00A7.",
@@ -615,8 +728,12 @@ TEST_F(EveryCallFails, CreatorReportsEachFailureOnItsPath) {
         const bool errorLine = s.rowText(11).find(writeErrorLine) != std::string::npos;
         SlotOne allowed = SlotOne::old;
         if (status == 0) {
-            // Only the close may fail unnoticed, once the record is on disk.
-            EXPECT_TRUE(inject.starts_with("close")) << s.dump();
+            // Only the close may fail unnoticed, once the record is on disk, and a lock:
+            // where locks are refused the run goes on unlocked.
+            EXPECT_TRUE(inject.starts_with("close") ||
+                        injectedCall().find("F_OFD_SETLK") != std::string::npos)
+                << injectedCall() << "\n"
+                << s.dump();
             expectCreatorScreen(s, CreatorScreen::statistics, "");
             allowed = SlotOne::written;
         } else if (status == 1) {

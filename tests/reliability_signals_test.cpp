@@ -86,7 +86,8 @@ enum class Moment {
     viewerAtPrompt,     // the first page shown, waiting for a key
     viewerInBurst,      // keys typed ahead, pages worked through
     creatorToneUnsaved, // the write failed; the error tones sound
-    creatorToneSaved,   // the record is written, its flush failed; the error tones sound
+    creatorToneSaved,   // the record is written, its flush failed, the old one put back;
+                        // the error tones sound
 };
 
 enum class Delivery { typed, sent }; // Ctrl-C on the keyboard, or kill(2)
@@ -211,28 +212,10 @@ class SignalRun : public testing::TestWithParam<SignalCase> {
         }
     }
 
-    // Unchanged, or for the record flushed in vain, slot 1 holding the invincible raider
-    // whole: names with the old tails behind them, the counts kept or raised.
+    // Unchanged: a record flushed in vain has been replaced by the old one.
     void expectDataFile() {
         const std::string after = readFileBytes(dataPath()).value_or("");
-        if (GetParam().moment != Moment::creatorToneSaved) {
-            EXPECT_TRUE(after == before) << "the data file changed";
-            return;
-        }
-        ASSERT_EQ(after.size(), before.size());
-        EXPECT_TRUE(after.compare(0, 70, before, 0, 70) == 0) << "slot 0 changed";
-        EXPECT_TRUE(after.compare(140, std::string::npos, before, 140) == 0) << "slot 2 on changed";
-        uint8_t raw[recordSize];
-        std::copy_n(after.begin() + 70, recordSize, raw);
-        VornakilRecord r;
-        decodeRecord(raw, r);
-        EXPECT_EQ(shortStringValue(r.name), "Kaldo The Hunter");
-        EXPECT_EQ(shortStringValue(r.ship), "The Taurean Nite Mare");
-        EXPECT_TRUE(r.location >= 11 && r.location <= 999) << r.location;
-        EXPECT_TRUE(r.fighters >= 7500) << r.fighters;
-        EXPECT_EQ(r.shields, 7600);
-        EXPECT_EQ(r.corbomite, 1234);
-        EXPECT_TRUE(r.attitude >= 0 && r.attitude <= 7) << r.attitude;
+        EXPECT_TRUE(after == before) << "the data file changed";
     }
 
     ScratchDir scratch;

@@ -1,6 +1,7 @@
 #include "codes.h"
 #include "console.h"
 #include "runtime_error.h"
+#include "slot_lock_wait.h"
 #include "viewer.h"
 
 namespace viewer {
@@ -68,8 +69,11 @@ void loadPage() {
         // Unchecked: the error stays pending until the close. A slot that cannot be read
         // shows as an empty record, never as the record of the page before.
         record = VornakilRecord{};
+        // Locked for the read alone, so that a creator's write is never seen half done.
+        waitForSlotLock(dataFile, currentSlot, SlotLock::shared);
         seekSlot(dataFile, currentSlot);
         readRecord(dataFile, record);
+        unlockSlot(dataFile, currentSlot);
     } else {
         currentSlot = 0;
         record = VornakilRecord{};
