@@ -440,9 +440,11 @@ TEST_F(CreatorRun, FileWithoutAWholeSlotOneEndsWithTheRuntimeErrorReport) {
         EXPECT_EQ(line.size(), 31u) << line;
         EXPECT_EQ(line.substr(25, 1), ":") << line;
         EXPECT_EQ(line.back(), '.') << line;
-        for (int row = 8; row <= 25; ++row)
-            if (row != report->row)
+        for (int row = 8; row <= 25; ++row) {
+            if (row != report->row) {
                 EXPECT_EQ(s.rowText(row), "") << "row " << row;
+            }
+        }
         EXPECT_EQ(readFileBytes(dataPath()), before);
         expectNoTones();
     }

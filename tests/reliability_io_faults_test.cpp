@@ -341,15 +341,17 @@ TEST_P(CreatorFaultRun, EndsAsDefinedAndLeavesSlotOneWholeOrOld) {
     PtySession s;
     ASSERT_TRUE(start(s, "creator", f.inject, f.run));
     EXPECT_EQ(s.waitForExit(), f.status) << s.dump();
-    if (f.run.empty())
+    if (f.run.empty()) {
         EXPECT_TRUE(injected());
+    }
     expectCreatorScreen(s, f.screen, f.report);
     EXPECT_TRUE(sameSettings(s.settingsAtStart(), s.settingsNow()));
     EXPECT_TRUE(s.cursorVisible());
 
     const std::optional<VornakilRecord> shown = recordOnScreen(s, decodedSlot(before, 1));
-    if (f.screen == CreatorScreen::statistics || f.screen == CreatorScreen::writeError)
+    if (f.screen == CreatorScreen::statistics || f.screen == CreatorScreen::writeError) {
         ASSERT_TRUE(shown.has_value()) << s.dump();
+    }
     EXPECT_TRUE(fileAsAllowed(before, after(), f.slotOne, shown));
 }
 
@@ -635,8 +637,9 @@ TEST_P(ViewerFaultRun, ShowsOnlyTheSlotItNamesAndNeverWrites) {
         EXPECT_EQ(s.rowText(8), "        VORNAKIL.DAT not found!") << s.dump();
         EXPECT_EQ(s.rowText(9), "              Halting!!!");
     }
-    if (f.screen == ViewerScreen::runtimeError)
+    if (f.screen == ViewerScreen::runtimeError) {
         EXPECT_TRUE(s.findText(f.report).has_value()) << s.dump();
+    }
     EXPECT_TRUE(sameSettings(s.settingsAtStart(), s.settingsNow()));
     EXPECT_TRUE(s.cursorVisible());
     EXPECT_TRUE(after() == before) << "the viewer changed the data file";
