@@ -4,13 +4,15 @@
 
 #include <cerrno>
 
-IoOutcome readWhole(int fd, void* buffer, size_t size, off_t offset) {
-    auto* bytes = static_cast<unsigned char*>(buffer);
+namespace {
+
+// The loop both directions share: `call` moves what it can of the rest, starting `done`
+// bytes in. A call that moves nothing ends the transfer: the end of the file for a read,
+// and for a write, trying again would spin for ever.
+template <typename Call> IoOutcome whole(size_t size, Call call) {
     IoOutcome o;
     while (o.bytes < size) {
-        const ssize_t n = offset < 0 ? read(fd, bytes + o.bytes, size - o.bytes)
-                                     : pread(fd, bytes + o.bytes, size - o.bytes,
-                                             offset + static_cast<off_t>(o.bytes));
+        const ssize_t n = call(o.bytes);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -24,23 +26,21 @@ IoOutcome readWhole(int fd, void* buffer, size_t size, off_t offset) {
     return o;
 }
 
+} // namespace
+
+IoOutcome readWhole(int fd, void* buffer, size_t size, off_t offset) {
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    return whole(size, [&](size_t done) {
+        return offset < 0 ? read(fd, bytes + done, size - done)
+                          : pread(fd, bytes + done, size - done, offset + static_cast<off_t>(done));
+    });
+}
+
 IoOutcome writeWhole(int fd, const void* data, size_t size, off_t offset) {
     const auto* bytes = static_cast<const unsigned char*>(data);
-    IoOutcome o;
-    while (o.bytes < size) {
-        const ssize_t n = offset < 0 ? write(fd, bytes + o.bytes, size - o.bytes)
-                                     : pwrite(fd, bytes + o.bytes, size - o.bytes,
-                                              offset + static_cast<off_t>(o.bytes));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            o.error = errno;
-            break;
-        }
-        // Stored nothing: trying again would spin for ever.
-        if (n == 0)
-            break;
-        o.bytes += static_cast<size_t>(n);
-    }
-    return o;
+    return whole(size, [&](size_t done) {
+        return offset < 0
+                   ? write(fd, bytes + done, size - done)
+                   : pwrite(fd, bytes + done, size - done, offset + static_cast<off_t>(done));
+    });
 }
