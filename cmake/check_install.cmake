@@ -1,5 +1,6 @@
 # Installs the build (-DBUILD_DIR) under a fresh prefix (-DPREFIX) and checks that exactly
-# the two programs and their manual pages arrive there.
+# the two programs, under their installed names, their manual pages and the copyright and
+# changelog files arrive there.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -9,12 +10,13 @@ endif()
 
 file(GLOB_RECURSE files RELATIVE ${PREFIX} ${PREFIX}/*)
 list(SORT files)
-set(expected bin/creator bin/viewer ${MANDIR}/man1/creator.1 ${MANDIR}/man1/viewer.1)
+set(expected bin/vornakil-creator bin/vornakil-viewer ${MANDIR}/man1/vornakil-creator.1.gz
+             ${MANDIR}/man1/vornakil-viewer.1.gz ${DOCDIR}/copyright ${DOCDIR}/changelog.gz)
 list(SORT expected)
 if(NOT files STREQUAL expected)
   message(FATAL_ERROR "installed:\n  ${files}\nexpected:\n  ${expected}")
 endif()
-foreach(program creator viewer)
+foreach(program vornakil-creator vornakil-viewer)
   execute_process(COMMAND test -x ${PREFIX}/bin/${program} RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${PREFIX}/bin/${program} is not executable")

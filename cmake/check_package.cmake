@@ -1,28 +1,49 @@
-# Builds the Debian package from the built programs into WORK_DIR and checks it: its files,
-# its control fields, and that the programs it unpacks run.
+# Builds the Debian package from the built programs into WORK_DIR and checks it: its files
+# and their modes, the gzipped files, its control fields, the copyright file and the
+# changelog, the Maintainer taken at packaging time, that the programs it unpacks run, and,
+# when they are installed, lintian and hardening-check.
 find_program(DPKG_DEB dpkg-deb)
 find_program(DPKG dpkg)
-if(NOT DPKG_DEB OR NOT DPKG)
-  message("dpkg-deb not found: package check skipped")
+find_program(GZIP gzip)
+if(NOT DPKG_DEB OR NOT DPKG OR NOT GZIP)
+  message("dpkg-deb or gzip not found: package check skipped")
   return()
 endif()
 
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 
-execute_process(COMMAND ${CPACK} -G DEB --config ${CPACK_CONFIG} -B ${WORK_DIR}
-                RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "cpack failed (${status}):\n${output}")
-endif()
-file(GLOB packages ${WORK_DIR}/*.deb)
-list(LENGTH packages count)
-if(NOT count EQUAL 1)
-  message(FATAL_ERROR "expected one package in ${WORK_DIR}, found: ${packages}")
-endif()
-set(deb ${packages})
+# makePackage(<out> <folder> [NAME=value...]): runs cpack into the folder with only these of
+# the packager's variables set; <out> is the package, or "failed: <output>".
+function(makePackage out dir)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DEBFULLNAME --unset=DEBEMAIL ${ARGN}
+                          ${CPACK} -G DEB --config ${CPACK_CONFIG} -B ${dir}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT status EQUAL 0)
+    set(${out} "failed: ${output}" PARENT_SCOPE)
+    return()
+  endif()
+  file(GLOB packages ${dir}/*.deb)
+  list(LENGTH packages count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "expected one package in ${dir}, found: ${packages}")
+  endif()
+  set(${out} ${packages} PARENT_SCOPE)
+endfunction()
 
-# Contents: exactly the two programs, executable, and their pages; no tools of the build.
+function(controlField out deb field)
+  execute_process(COMMAND ${DPKG_DEB} -f ${deb} ${field} OUTPUT_VARIABLE value
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(${out} "${value}" PARENT_SCOPE)
+endfunction()
+
+makePackage(deb ${WORK_DIR}/default)
+if(deb MATCHES "^failed: ")
+  message(FATAL_ERROR "cpack ${deb}")
+endif()
+
+# Contents: the two programs under names no other package has, their pages, the copyright
+# file and the changelog; everything owned by root, with the modes Debian expects.
 execute_process(COMMAND ${DPKG_DEB} -c ${deb} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "dpkg-deb -c ${deb} failed")
@@ -30,56 +51,134 @@ endif()
 string(REGEX MATCHALL "[^\n]+" entries "${listing}")
 set(files "")
 foreach(entry IN LISTS entries)
-  if(entry MATCHES "^-([rwx-]+) .* \\./(.+)$")
-    set(mode "${CMAKE_MATCH_1}")
-    set(file "${CMAKE_MATCH_2}")
+  if(NOT entry MATCHES "^([d-])([rwx-]+) root/root .* \\./(.*)$")
+    message(FATAL_ERROR "not a plain file or folder owned by root: ${entry}")
+  endif()
+  set(type "${CMAKE_MATCH_1}")
+  set(mode "${CMAKE_MATCH_2}")
+  set(file "${CMAKE_MATCH_3}")
+  set(want rw-r--r--)
+  if(type STREQUAL "d" OR file MATCHES "^usr/bin/")
+    set(want rwxr-xr-x)
+  endif()
+  if(type STREQUAL "-")
     list(APPEND files "${file}")
-    if(file MATCHES "^usr/bin/" AND NOT mode STREQUAL "rwxr-xr-x")
-      message(FATAL_ERROR "not executable by all: ${entry}")
-    endif()
+  endif()
+  if(NOT mode STREQUAL want)
+    message(FATAL_ERROR "mode ${mode}, expected ${want}: ${entry}")
   endif()
 endforeach()
 list(SORT files)
-set(expected usr/bin/creator usr/bin/viewer usr/${MANDIR}/man1/creator.1
-             usr/${MANDIR}/man1/viewer.1)
+set(expected usr/bin/vornakil-creator usr/bin/vornakil-viewer
+             usr/${MANDIR}/man1/vornakil-creator.1.gz usr/${MANDIR}/man1/vornakil-viewer.1.gz
+             usr/${DOCDIR}/copyright usr/${DOCDIR}/changelog.gz)
 list(SORT expected)
 if(NOT files STREQUAL expected)
   message(FATAL_ERROR "package files:\n  ${files}\nexpected:\n  ${expected}\nlisting:\n${listing}")
 endif()
 
+set(root ${WORK_DIR}/root)
+execute_process(COMMAND ${DPKG_DEB} -x ${deb} ${root} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "dpkg-deb -x failed")
+endif()
+
+# Gzipped as "gzip -9n" does: no file name, no time stamp, maximum compression.
+foreach(file IN LISTS files)
+  if(file MATCHES "\\.gz$")
+    file(READ ${root}/${file} header LIMIT 9 HEX)
+    if(NOT header STREQUAL "1f8b08000000000002")
+      message(FATAL_ERROR "${file}: gzip header ${header}, expected that of gzip -9n")
+    endif()
+  endif()
+endforeach()
+
 # Control fields.
 execute_process(COMMAND ${DPKG} --print-architecture OUTPUT_VARIABLE architecture
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
-foreach(field Package Version Architecture Maintainer Section Depends Description)
-  execute_process(COMMAND ${DPKG_DEB} -f ${deb} ${field} OUTPUT_VARIABLE value
-                  OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set(${field} "${value}")
+foreach(field Package Version Architecture Maintainer Section Priority Multi-Arch Depends
+              Recommends Description)
+  controlField(${field} ${deb} ${field})
 endforeach()
 foreach(check "Package;${PACKAGE}" "Version;${VERSION}" "Architecture;${architecture}"
-              "Maintainer;${MAINTAINER}" "Section;games")
+              "Maintainer;${MAINTAINER}" "Section;utils" "Priority;optional"
+              "Multi-Arch;foreign")
   list(GET check 0 field)
   list(GET check 1 want)
   if(NOT "${${field}}" STREQUAL "${want}")
     message(FATAL_ERROR "control field ${field}: \"${${field}}\", expected \"${want}\"")
   endif()
 endforeach()
-foreach(dependency "libasound2 \\(>= [0-9]" "libc6 \\(>= [0-9]")
-  if(NOT Depends MATCHES "(^|, )${dependency}")
-    message(FATAL_ERROR "Depends \"${Depends}\" lacks ${dependency}")
+if(NOT Depends MATCHES "(^|, )libc6 \\(>= [0-9]")
+  message(FATAL_ERROR "Depends \"${Depends}\" lacks libc6")
+endif()
+# ALSA is loaded only for a tone: the programs run without it.
+if(Depends MATCHES "libasound")
+  message(FATAL_ERROR "Depends \"${Depends}\" names ALSA, which belongs in Recommends")
+endif()
+if(NOT Recommends MATCHES "^libasound2 \\(>= [0-9]")
+  message(FATAL_ERROR "Recommends \"${Recommends}\" lacks libasound2")
+endif()
+
+# Description: the summary once, then paragraphs of lines indented by one space, " ."
+# between them, none wider than 80 columns.
+string(REPLACE "\n" ";" lines "${Description}")
+list(POP_FRONT lines synopsis)
+list(LENGTH lines count)
+if(NOT synopsis STREQUAL SUMMARY OR count LESS 2)
+  message(FATAL_ERROR "Description does not start with the summary and a long text:\n${Description}")
+endif()
+foreach(line IN LISTS lines)
+  string(LENGTH "${line}" width)
+  string(STRIP "${line}" text)
+  if(NOT line MATCHES "^ [^ ]" OR width GREATER 80 OR text STREQUAL SUMMARY)
+    message(FATAL_ERROR "Description line \"${line}\" is not a line of the long text:\n${Description}")
   endif()
 endforeach()
-if(Description STREQUAL "")
-  message(FATAL_ERROR "no Description")
+list(FIND lines " ." paragraph_break)
+if(paragraph_break EQUAL -1)
+  message(FATAL_ERROR "Description has no paragraph break \" .\":\n${Description}")
+endif()
+
+# The copyright file: Debian's machine-readable format, with the terms of LICENSE.
+file(READ ${root}/usr/${DOCDIR}/copyright copyright)
+file(READ ${LICENCE} licence)
+string(FIND "${licence}" "Permission " at)
+string(SUBSTRING "${licence}" ${at} -1 terms)
+string(STRIP "${terms}" terms)
+if(NOT copyright MATCHES "^Format: https://www\\.debian\\.org/doc/packaging-manuals/copyright-format/1\\.0/\n"
+   OR NOT copyright MATCHES "\n\nFiles: \\*\nCopyright: [0-9]+ [^\n]+\nLicense: Expat\n(.*)$")
+  message(FATAL_ERROR "copyright is not in the machine-readable format:\n${copyright}")
+endif()
+string(REGEX REPLACE "\n$" "" text "${CMAKE_MATCH_1}")
+string(REPLACE "\n .\n" "\n\n" text "${text}")
+string(REPLACE "\n " "\n" text "\n${text}")
+string(STRIP "${text}" text)
+if(NOT text STREQUAL terms)
+  message(FATAL_ERROR "copyright: the licence text is not that of LICENSE:\n${copyright}")
+endif()
+
+# The changelog: its latest entry is this version.
+execute_process(COMMAND ${GZIP} -dc ${root}/usr/${DOCDIR}/changelog.gz OUTPUT_VARIABLE changelog
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT changelog MATCHES "^${PACKAGE} \\(${VERSION}\\) [a-z]+; urgency=")
+  message(FATAL_ERROR "changelog.gz does not begin with version ${VERSION}:\n${changelog}")
+endif()
+
+# The Maintainer comes from the packager's DEBFULLNAME and DEBEMAIL when they are set.
+makePackage(named ${WORK_DIR}/named "DEBFULLNAME=Ada Packager" DEBEMAIL=ada@example.net)
+controlField(maintainer "${named}" Maintainer)
+if(NOT maintainer STREQUAL "Ada Packager <ada@example.net>")
+  message(FATAL_ERROR "Maintainer from DEBFULLNAME and DEBEMAIL: \"${maintainer}\" (${named})")
+endif()
+makePackage(nameless ${WORK_DIR}/nameless DEBEMAIL=ada@example.net)
+if(NOT nameless MATCHES "^failed: .*DEBFULLNAME")
+  message(FATAL_ERROR "DEBEMAIL without DEBFULLNAME made a package: ${nameless}")
 endif()
 
 # Unpacked, the programs run: with no VORNAKIL.DAT each reports it and ends with status 1,
 # and creates nothing.
-set(root ${WORK_DIR}/root)
-execute_process(COMMAND ${DPKG_DEB} -x ${deb} ${root} RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "dpkg-deb -x failed")
-endif()
-foreach(check "viewer;VORNAKIL.DAT not found!" "creator;VORNAKIL.DAT  not found!")
+foreach(check "vornakil-viewer;VORNAKIL.DAT not found!" "vornakil-creator;VORNAKIL.DAT  not found!")
   list(GET check 0 program)
   list(GET check 1 message)
   set(empty ${WORK_DIR}/run-${program})
@@ -100,13 +199,43 @@ endforeach()
 # man finds the unpacked pages where it looks for section 1.
 find_program(MAN man)
 if(MAN)
-  foreach(page creator viewer)
+  foreach(page vornakil-creator vornakil-viewer)
     execute_process(COMMAND ${MAN} -M ${root}/usr/${MANDIR} -w 1 ${page}
                     OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(NOT found STREQUAL "${root}/usr/${MANDIR}/man1/${page}.1")
+    if(NOT found STREQUAL "${root}/usr/${MANDIR}/man1/${page}.1.gz")
       message(FATAL_ERROR "man does not find ${page}(1) in the package: \"${found}\"")
     endif()
   endforeach()
 endif()
 
-message(STATUS "${deb}: ${Package} ${Version} ${Architecture}, Depends: ${Depends}")
+# Debian's own checks, when installed: lintian with no error or warning, and every hardening
+# feature of dpkg-buildflags but control-flow integrity, which Debian 12 does not turn on.
+find_program(LINTIAN lintian)
+if(LINTIAN)
+  execute_process(COMMAND ${LINTIAN} --fail-on none ${deb} RESULT_VARIABLE status
+                  OUTPUT_VARIABLE report ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0 OR report MATCHES "(^|\n)[EW]: ")
+    message(FATAL_ERROR "lintian (status ${status}):\n${report}${errors}")
+  endif()
+  message(STATUS "lintian: no error, no warning\n${report}")
+else()
+  message(STATUS "lintian not found (Debian package lintian): not run")
+endif()
+find_program(HARDENING_CHECK hardening-check)
+if(HARDENING_CHECK)
+  foreach(program vornakil-creator vornakil-viewer)
+    execute_process(COMMAND ${HARDENING_CHECK} ${root}/usr/bin/${program}
+                    OUTPUT_VARIABLE report ERROR_VARIABLE report)
+    string(REGEX MATCHALL "[^\n]*: no[^\n]*" lacking "${report}")
+    list(FILTER lacking EXCLUDE REGEX "^ *Control flow integrity:")
+    if(lacking)
+      message(FATAL_ERROR "hardening-check ${program}:\n${report}")
+    endif()
+    message(STATUS "hardening-check:\n${report}")
+  endforeach()
+else()
+  message(STATUS "hardening-check not found (Debian package devscripts): not run")
+endif()
+
+message(STATUS "${deb}: ${Package} ${Version} ${Architecture}, Depends: ${Depends}, "
+               "Recommends: ${Recommends}")
