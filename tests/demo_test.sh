@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# scripts/demo without a terminal: it ends by itself with status 0, and the sample it made
-# is untouched but for slot 1 (bytes 70 to 139).
+# scripts/demo without a terminal: it ends by itself with status 0, its lines fit 80 columns,
+# and the sample it made is untouched but for slot 1 (bytes 70 to 139).
 set -euo pipefail
 source_dir=$1
 bin_dir=$2
@@ -17,6 +17,12 @@ trap 'rm -f "$out"; rm -rf "$dir"' EXIT
 grep -q "Current Statistics For The Invincible Vornakil Kaldo The Hunter" "$out" ||
     { echo "the creator's screen is missing"; cat "$out"; exit 1; }
 grep -q "Vornakil Record No. 1 of " "$out" || { echo "the viewer's page is missing"; cat "$out"; exit 1; }
+
+# Every line fits an 80-column terminal, the demo's own as well as the programs' screens.
+LC_ALL=C.UTF-8
+while IFS= read -r line; do
+    [ "${#line}" -le 80 ] || { echo "wider than 80 columns: $line"; exit 1; }
+done <"$out"
 
 made="$dir/sample-as-made.dat"
 used="$dir/VORNAKIL.DAT"
