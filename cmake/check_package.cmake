@@ -109,8 +109,19 @@ foreach(check "Package;${PACKAGE}" "Version;${VERSION}" "Architecture;${architec
     message(FATAL_ERROR "control field ${field}: \"${${field}}\", expected \"${want}\"")
   endif()
 endforeach()
-if(NOT Depends MATCHES "(^|, )libc6 \\(>= [0-9]")
+if(NOT Depends MATCHES "(^|, )libc6 \\(>= ([0-9.]+)\\)")
   message(FATAL_ERROR "Depends \"${Depends}\" lacks libc6")
+endif()
+# The Depends used where dpkg-shlibdeps is missing asks for no older libc than it finds.
+set(libc "${CMAKE_MATCH_2}")
+if(NOT FALLBACK_DEPENDS MATCHES "^libc6 \\(>= ([0-9.]+)\\)$")
+  message(FATAL_ERROR "Depends without dpkg-shlibdeps: \"${FALLBACK_DEPENDS}\"")
+endif()
+execute_process(COMMAND ${DPKG} --compare-versions ${CMAKE_MATCH_1} ge ${libc}
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "Depends without dpkg-shlibdeps, \"${FALLBACK_DEPENDS}\", asks for an "
+                      "older libc than the programs need: ${libc}")
 endif()
 # ALSA is loaded only for a tone: the programs run without it.
 if(Depends MATCHES "libasound")

@@ -57,14 +57,16 @@ invincible raider and shows its statistics; vornakil-viewer pages
 through the raiders one at a time and never writes.")
 # The programs run without ALSA, silently: they load it only for a tone.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libasound2 (>= 1.0.16)")
-# The libraries the programs link: dpkg-shlibdeps (package dpkg-dev) reads them.
+# The libraries the programs link: dpkg-shlibdeps (package dpkg-dev) reads them. Without it,
+# the libc of Debian 12: the static C++ runtime calls arc4random, new in glibc 2.36.
+set(fallback_depends "libc6 (>= 2.36)")
 find_program(VORNAKIL_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(VORNAKIL_FILE file)
 mark_as_advanced(VORNAKIL_DPKG_SHLIBDEPS VORNAKIL_FILE)
 if(VORNAKIL_DPKG_SHLIBDEPS AND VORNAKIL_FILE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34)")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS ${fallback_depends})
 endif()
 
 include(CPack)
@@ -90,6 +92,7 @@ if(BUILD_TESTING AND NOT VORNAKIL_SANITIZE)
                    "-DSUMMARY=${CPACK_PACKAGE_DESCRIPTION_SUMMARY}"
                    -DMANDIR=${CMAKE_INSTALL_MANDIR} -DDOCDIR=${doc_dir}
                    -DLICENCE=${PROJECT_SOURCE_DIR}/LICENSE
+                   "-DFALLBACK_DEPENDS=${fallback_depends}"
                    -P ${CMAKE_CURRENT_LIST_DIR}/check_package.cmake)
   set_tests_properties(debian_package PROPERTIES
       SKIP_REGULAR_EXPRESSION "package check skipped" TIMEOUT 300)
