@@ -14,6 +14,7 @@ if [ "$(id -u)" -eq 0 ]; then
     as_user=(/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
 helper() { # package...
+    # shellcheck disable=SC2016  # the inner shell expands them
     "${as_user[@]}" bash -c 'source "$1"; shift; needPackages "$@"; echo "returned"' helper \
         "$source_dir/scripts/lib/packages.sh" "$@"
 }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Debian packages the scripts need, and the one place that installs them. Sourced by the
 # scripts in scripts/.
 #
@@ -8,7 +9,9 @@
 #                   apt-get when run as root; otherwise says what to run as root and
 #                   ends the calling script with status 1
 
+# shellcheck disable=SC2034  # the scripts that source this file use them
 buildPackages=(cmake g++ make pkg-config libasound2-dev libncurses-dev)
+# shellcheck disable=SC2034
 testPackages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang-14
               libclang-rt-14-dev strace groff-base man-db dpkg-dev file lintian devscripts)
 
