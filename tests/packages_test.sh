@@ -13,10 +13,15 @@ if [ "$(id -u)" -eq 0 ]; then
     fi
     as_user=(/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
+# A copy that nobody can read, wherever the source tree is.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+chmod 755 "$scratch"
+install -m 644 "$source_dir/scripts/lib/packages.sh" "$scratch/packages.sh"
 helper() { # package...
     # shellcheck disable=SC2016  # the inner shell expands them
-    "${as_user[@]}" bash -c 'source "$1"; shift; needPackages "$@"; echo "returned"' helper \
-        "$source_dir/scripts/lib/packages.sh" "$@"
+    "${as_user[@]}" bash -c 'set -e; source "$1"; shift; needPackages "$@"; echo "returned"' \
+        helper "$scratch/packages.sh" "$@"
 }
 
 out=$(helper coreutils 2>&1) || { echo "nothing missing, yet it failed: $out"; exit 1; }
