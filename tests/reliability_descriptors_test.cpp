@@ -1,0 +1,209 @@
+// Both programs started as scripts and service managers start them: standard descriptors
+// closed, under a limit of 3 or 4 open descriptors. A closed descriptor must not let the
+// data file take its place: no screen text or error report may land in the file, and a
+// closed standard input must not leave the viewer waiting on a descriptor of its own.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "case_name.h"
+#include "plain_run.h"
+#include "record.h"
+#include "scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string encoded(const VornakilRecord& r) {
+    uint8_t bytes[recordSize];
+    encodeRecord(r, bytes);
+    return std::string(reinterpret_cast<const char*>(bytes), recordSize);
+}
+
+std::string raider(const std::string& name) {
+    VornakilRecord r;
+    // Stray bytes behind the names, which the creator must keep.
+    for (int i = 1; i <= shortStringCapacity; ++i) {
+        r.name.bytes[i] = static_cast<uint8_t>('a' + i % 26);
+        r.ship.bytes[i] = static_cast<uint8_t>('A' + i % 26);
+    }
+    assignShortString(r.name, name);
+    assignShortString(r.ship, "Ship of " + name);
+    r.location = 321;
+    r.fighters = 100;
+    r.attitude = 2;
+    return encoded(r);
+}
+
+// Slot 0 and four raiders, then a tail that is no record.
+std::string raidersFile() {
+    std::string bytes = raider("Slot Zero");
+    for (int slot = 1; slot <= 4; ++slot)
+        bytes += raider("Raider " + std::to_string(slot));
+    return bytes + "TAIL";
+}
+
+// Slot 1 holds the creator's raider, written whole over the old record: the names' stray
+// bytes kept, the floors reached. Every other byte is as it was.
+testing::AssertionResult newRaiderInSlotOne(const std::string& before, const std::string& after) {
+    if (after.size() != before.size())
+        return testing::AssertionFailure()
+               << "the file is " << after.size() << " bytes, was " << before.size();
+    if (after.compare(0, 70, before, 0, 70) != 0 ||
+        after.compare(140, std::string::npos, before, 140) != 0)
+        return testing::AssertionFailure() << "bytes outside slot 1 changed";
+    uint8_t raw[recordSize];
+    std::copy_n(after.begin() + 70, recordSize, raw);
+    VornakilRecord r;
+    decodeRecord(raw, r);
+    VornakilRecord old;
+    std::copy_n(before.begin() + 70, recordSize, raw);
+    decodeRecord(raw, old);
+    VornakilRecord expected = old;
+    assignShortString(expected.name, "Kaldo The Hunter");
+    assignShortString(expected.ship, "The Taurean Nite Mare");
+    if (encoded(r).substr(0, 52) != encoded(expected).substr(0, 52))
+        return testing::AssertionFailure() << "slot 1 holds no whole new raider's names";
+    if (r.fighters < 7500 || r.shields < 400 || r.corbomite < 50 || r.attitude < 0 ||
+        r.attitude > 7)
+        return testing::AssertionFailure() << "slot 1 holds no whole new raider";
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult unchanged(const std::string& before, const std::string& after) {
+    if (after == before)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "the data file changed: " << before.size() << " bytes became " << after.size();
+}
+
+// ---- The table ----
+
+enum class Closed { none, input, output, errors, all };
+enum class DataFile { raiders, oneRecord };
+
+const char* closedName(Closed c) {
+    switch (c) {
+    case Closed::none:
+        return "nothing closed";
+    case Closed::input:
+        return "stdin closed";
+    case Closed::output:
+        return "stdout closed";
+    case Closed::errors:
+        return "stderr closed";
+    case Closed::all:
+        return "all three closed";
+    }
+    return "?";
+}
+
+struct DescriptorCase {
+    std::string program;
+    Closed closed;
+    int limit; // open descriptors allowed, or 0 for no limit
+    DataFile file;
+};
+
+std::string describe(const DescriptorCase& c) {
+    return c.program + " " + closedName(c.closed) + " " +
+           (c.limit == 0 ? "no limit" : "limit " + std::to_string(c.limit)) + " " +
+           (c.file == DataFile::raiders ? "raiders" : "one record");
+}
+
+void PrintTo(const DescriptorCase& c, std::ostream* os) {
+    *os << describe(c);
+}
+
+std::vector<DescriptorCase> descriptorCases() {
+    std::vector<DescriptorCase> cases;
+    for (const char* program : {"creator", "viewer"})
+        for (Closed closed :
+             {Closed::none, Closed::input, Closed::output, Closed::errors, Closed::all})
+            for (int limit : {0, 3, 4})
+                for (DataFile file : {DataFile::raiders, DataFile::oneRecord})
+                    // With all three open and a limit of 3 the loader finds no descriptor for
+                    // the C library, and no program of ours starts.
+                    if (closed != Closed::none || limit != 3)
+                        cases.push_back({program, closed, limit, file});
+    return cases;
+}
+
+class DescriptorRun : public testing::TestWithParam<DescriptorCase> {
+  protected:
+    void SetUp() override {
+        work = scratch.file("work");
+        home = scratch.file("home");
+        fs::create_directory(work);
+        fs::create_directory(home);
+        std::ofstream(home + "/.asoundrc") << "pcm.!default { type null }\n";
+        before = GetParam().file == DataFile::raiders ? raidersFile() : raider("Alone");
+        writeFileBytes(work + "/VORNAKIL.DAT", before);
+        writeFileBytes(home + "/keys", "+q");
+    }
+
+    ScratchDir scratch;
+    std::string work, home, before;
+};
+
+TEST_P(DescriptorRun, DataFileKeepsItsPlace) {
+    const auto& [program, closed, limit, file] = GetParam();
+    const bool creator = program == "creator";
+    PlainOptions o;
+    o.workDir = work;
+    o.env = {"HOME=" + home, "XDG_CONFIG_HOME", "ALSA_CONFIG_PATH", "ALSA_CONFIG_DIR"};
+    if (!creator)
+        o.in = streamOnPath(home + "/keys");
+    if (closed == Closed::input || closed == Closed::all)
+        o.in = closedStream();
+    if (closed == Closed::output || closed == Closed::all)
+        o.out = closedStream();
+    if (closed == Closed::errors || closed == Closed::all)
+        o.err = closedStream();
+    if (limit != 0)
+        o.openFiles = static_cast<rlim_t>(limit);
+
+    const PlainResult r = runPlain(programPath(program), o);
+    ASSERT_TRUE(r.started);
+    ASSERT_FALSE(r.hung) << program << " still ran at the timeout";
+    const std::string after = readFileBytes(work + "/VORNAKIL.DAT").value_or("(unreadable)");
+
+    // Three descriptors leave none for the data file once the standard three are filled.
+    const bool noHandleLeft = limit == 3;
+    const bool keyed = !creator && closed != Closed::input && closed != Closed::all;
+    std::string shown;
+    if (noHandleLeft) {
+        EXPECT_EQ(r.status, 1);
+        shown = creator ? "VORNAKIL.DAT  not found!" : "VORNAKIL.DAT not found!";
+    } else if (creator && file == DataFile::raiders) {
+        EXPECT_EQ(r.status, 0);
+        shown = "Invincible Vornakil Kaldo The Hunter";
+    } else if (creator) {
+        EXPECT_EQ(r.status, 100);
+        shown = "Runtime error 100 at 0001:01C2.";
+    } else {
+        EXPECT_EQ(r.status, 0);
+        shown = file == DataFile::oneRecord ? "Vornakil Record No. 0 of 0"
+                : keyed                     ? "Vornakil Record No. 2 of 4"
+                                            : "Vornakil Record No. 1 of 4";
+    }
+    const bool rewritten = creator && file == DataFile::raiders && !noHandleLeft;
+    EXPECT_TRUE(rewritten ? newRaiderInSlotOne(before, after) : unchanged(before, after));
+    const bool outCaught = o.out.kind == StandardStream::Kind::caught;
+    EXPECT_TRUE(!outCaught || r.out.find(shown) != std::string::npos)
+        << "no \"" << shown << "\" in:\n"
+        << r.out;
+    const bool errCaught = o.err.kind == StandardStream::Kind::caught;
+    EXPECT_TRUE(!errCaught || r.err.empty()) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DescriptorRun, testing::ValuesIn(descriptorCases()),
+                         [](const auto& info) { return caseName(describe(info.param).c_str()); });
+
+} // namespace
