@@ -1,7 +1,10 @@
 #include "console.h"
 #include "creator.h"
+#include "standard_descriptors.h"
 
 // Arguments are ignored.
 int main() {
+    if (const int error = openStandardDescriptors())
+        return error & 0xFF;
     exitProgram(creator::runCreator());
 }

@@ -207,3 +207,80 @@ INSTANTIATE_TEST_SUITE_P(Table, DescriptorRun, testing::ValuesIn(descriptorCases
                          [](const auto& info) { return caseName(describe(info.param).c_str()); });
 
 } // namespace
+
+// When /dev/null cannot be opened in a closed descriptor's place, the run ends at once with
+// the open's error number and a line saying so, and never touches the data file.
+namespace {
+
+struct NoNullCase {
+    const char* program;
+    int closedFd;
+    const char* line; // on standard error, when it is open
+};
+
+void PrintTo(const NoNullCase& c, std::ostream* os) {
+    *os << c.program << " with descriptor " << c.closedFd << " closed";
+}
+
+class NoNullRun : public testing::TestWithParam<NoNullCase> {};
+
+TEST_P(NoNullRun, EndsBeforeTheDataFile) {
+    const NoNullCase& c = GetParam();
+    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is missing or cannot trace here";
+    ScratchDir scratch;
+    const std::string dataPath = scratch.file("VORNAKIL.DAT");
+    const std::string tracePath = scratch.file("trace.txt");
+    const std::string before = raidersFile();
+    writeFileBytes(dataPath, before);
+
+    PlainOptions o;
+    o.workDir = scratch.path;
+    // LeakSanitizer cannot run under a tracer.
+    o.env = {"ASAN_OPTIONS=detect_leaks=0"};
+    o.args = {"-f",
+              "-o",
+              tracePath,
+              "-P",
+              "/dev/null",
+              "-P",
+              fs::canonical(dataPath).string(),
+              "-e",
+              "inject=openat:error=EACCES:when=1",
+              programPath(c.program)};
+    StandardStream* streams[] = {&o.in, &o.out, &o.err};
+    *streams[c.closedFd] = closedStream();
+    const PlainResult r = runPlain("/usr/bin/strace", o);
+    ASSERT_TRUE(r.started);
+    ASSERT_FALSE(r.hung);
+    EXPECT_EQ(r.status, EACCES);
+    EXPECT_EQ(r.err, c.line);
+    EXPECT_EQ(r.out, "");
+    const std::string trace = readFileBytes(tracePath).value_or("");
+    EXPECT_NE(trace.find("\"/dev/null\", O_"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("(INJECTED)"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("VORNAKIL.DAT"), std::string::npos) << trace;
+    EXPECT_TRUE(readFileBytes(dataPath) == before);
+}
+
+const NoNullCase noNullCases[] = {
+    {"creator", 0,
+     "creator: standard input is closed and /dev/null cannot be opened: Permission denied\n"},
+    {"creator", 1,
+     "creator: standard output is closed and /dev/null cannot be opened: Permission denied\n"},
+    {"creator", 2, ""},
+    {"viewer", 0,
+     "viewer: standard input is closed and /dev/null cannot be opened: Permission denied\n"},
+    {"viewer", 1,
+     "viewer: standard output is closed and /dev/null cannot be opened: Permission denied\n"},
+    {"viewer", 2, ""},
+};
+
+std::string noNullCaseName(const testing::TestParamInfo<NoNullCase>& info) {
+    static const char* const streams[] = {"Stdin", "Stdout", "Stderr"};
+    return caseName(info.param.program) + streams[info.param.closedFd] + "Closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NoNullRun, testing::ValuesIn(noNullCases), noNullCaseName);
+
+} // namespace
