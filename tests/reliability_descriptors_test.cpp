@@ -154,6 +154,12 @@ class DescriptorRun : public testing::TestWithParam<DescriptorCase> {
 
 TEST_P(DescriptorRun, DataFileKeepsItsPlace) {
     const auto& [program, closed, limit, file] = GetParam();
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer's runtime opens files of its own before main and, with no descriptor
+    // to spare, never gets there.
+    if (limit == 3)
+        GTEST_SKIP() << "the sanitizer's runtime cannot start with three descriptors";
+#endif
     const bool creator = program == "creator";
     PlainOptions o;
     o.workDir = work;
