@@ -1,11 +1,16 @@
 #include "console.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "keys.h"
+#include "posix_io.h"
 #include "speaker.h"
 #include "terminal.h"
 
@@ -72,6 +77,9 @@ void fillKeyQueue() {
             handleSignals();
             if (breakPending)
                 return;
+            // The page cannot be shown: waiting for a key would leave the user blind.
+            if (terminalOutputError() != 0)
+                exitProgram(0);
             InputWait w = terminalWaitInput(timeout);
             if (w == InputWait::signal) {
                 handleSignals();
@@ -196,7 +204,17 @@ void pause(int ms) {
 void exitProgram(int status) {
     afterWrite();
     consoleShutdown();
-    std::exit(status);
+    std::exit(statusAfterOutput(status));
+}
+
+int statusAfterOutput(int status) {
+    const int error = terminalOutputError();
+    if (error == 0)
+        return status;
+    const std::string line = std::string(program_invocation_short_name) +
+                             ": cannot write to standard output: " + std::strerror(error) + "\n";
+    writeWhole(STDERR_FILENO, line.data(), line.size());
+    return status != 0 ? status : error & 0xFF;
 }
 
 void consoleShutdown() {

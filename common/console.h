@@ -43,8 +43,14 @@ void toneOn(int hz);
 void toneOff();
 void pause(int ms);
 
-// Ends the run with a status; the screen keeps its contents.
+// Ends the run with a status; the screen keeps its contents. When output has been lost
+// (a write to standard output failed), a status of 0 becomes that error's number.
 [[noreturn]] void exitProgram(int status);
+// The status to end with, once nothing more goes to standard output: the one given, or,
+// when it is 0 and output has been lost, the error's number (its low 8 bits). A status of
+// the run's own, such as a failed write-back's, is kept: the data file matters most. When
+// output has been lost, one line on standard error names the error.
+int statusAfterOutput(int status);
 // Shows the final screen and gives the terminal back as it was found. Safe to call twice;
 // used before the run-time error report is written.
 void consoleShutdown();

@@ -6,7 +6,7 @@
 
 #include "console.h"
 #include "datafile.h"
-#include "posix_io.h"
+#include "terminal.h"
 
 std::string runtimeErrorLine(uint16_t error, CodeLocation at) {
     char line[48];
@@ -20,7 +20,6 @@ void checkIo(CodeLocation at) {
     if (error == 0)
         return;
     consoleShutdown();
-    const std::string line = runtimeErrorLine(error, at);
-    writeWhole(STDOUT_FILENO, line.data(), line.size());
-    _exit(error & 0xFF);
+    terminalWriteOutput(runtimeErrorLine(error, at));
+    _exit(statusAfterOutput(error & 0xFF));
 }

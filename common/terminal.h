@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "screen.h"
 
@@ -16,6 +17,12 @@ void terminalPresent(const Screen& s);
 // settings, default colours, a visible cursor, the shell's prompt on a fresh line. When
 // standard output is not a terminal, writes the screen as text instead. Safe to call twice.
 void terminalStop(const Screen& s);
+
+// Writes bytes beside the screen to standard output: the run-time error report.
+void terminalWriteOutput(std::string_view bytes);
+// The error number of the first write to standard output that failed, or 0: output has
+// been lost. Kept to the end of the run.
+int terminalOutputError();
 
 enum class InputWait { ready, timeout, signal };
 // Waits up to timeoutMs (-1: no limit) for input or a noted signal.

@@ -30,6 +30,7 @@ struct TerminalState {
     Screen shown;
     bool shownValid = false;
     std::string buffer;
+    int outputError = 0; // the first failed write to standard output, kept to the end
 };
 
 TerminalState term;
@@ -105,6 +106,13 @@ bool inputHungUp() {
     return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
 }
 
+// Every byte for standard output goes through here, so that none is lost unnoticed.
+void writeOutput(std::string_view bytes) {
+    const IoOutcome o = writeWhole(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (!complete(o, bytes.size()) && term.outputError == 0)
+        term.outputError = o.error != 0 ? o.error : EIO; // EIO: a write that stored nothing
+}
+
 // Default colours, a visible cursor and the prompt on a fresh line.
 void handBack(const Screen& s) {
     if (term.outputIsTerminal) {
@@ -112,7 +120,7 @@ void handBack(const Screen& s) {
         std::string tail = "\x1b[0m\x1b[?25h";
         if (term.shownValid && s.column != 1)
             tail += "\r\n";
-        writeWhole(STDOUT_FILENO, tail.data(), tail.size());
+        writeOutput(tail);
     }
     leaveRawMode();
 }
@@ -132,7 +140,7 @@ void writeScreenAsText(const Screen& s) {
             text += cp437Utf8(cellAt(s, c, r).ch);
         text += '\n';
     }
-    writeWhole(STDOUT_FILENO, text.data(), text.size());
+    writeOutput(text);
 }
 
 } // namespace
@@ -173,7 +181,7 @@ void terminalPresent(const Screen& s) {
     term.buffer.clear();
     renderScreen(term.shownValid ? &term.shown : nullptr, s, term.target, term.buffer);
     if (!term.buffer.empty())
-        writeWhole(STDOUT_FILENO, term.buffer.data(), term.buffer.size());
+        writeOutput(term.buffer);
     term.shown = s;
     term.shownValid = true;
 }
@@ -187,6 +195,14 @@ void terminalStop(const Screen& s) {
         writeScreenAsText(s);
     leaveRawMode();
     term.stopped = true;
+}
+
+void terminalWriteOutput(std::string_view bytes) {
+    writeOutput(bytes);
+}
+
+int terminalOutputError() {
+    return term.outputError;
 }
 
 InputWait terminalWaitInput(int timeoutMs) {
