@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,14 +145,15 @@ void closeFd(int& fd) {
 }
 
 [[noreturn]] void runChild(const std::string& path, char* const* argv, char* const* envp,
-                           const std::string& workDir, int slave, int in, int out, int errorPipe) {
+                           const std::string& workDir, bool controlling, int slave, int in, int out,
+                           int errorPipe) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     // An ignored SIGINT would survive exec; the program must see the defaults.
     for (int sig = 1; sig < NSIG; ++sig)
         signal(sig, SIG_DFL);
-    if (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) < 0)
+    if (setsid() < 0 || (controlling && ioctl(slave, TIOCSCTTY, 0) < 0))
         failInChild(errorPipe, errno);
     if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(slave, 2) < 0)
         failInChild(errorPipe, errno);
@@ -384,7 +386,8 @@ testing::AssertionResult PtySession::start(const std::string& path, const PtyOpt
 
     pid_t child = fork();
     if (child == 0)
-        runChild(path, argv.data(), envp.data(), options.workDir, slave, in, out, errorPipe[1]);
+        runChild(path, argv.data(), envp.data(), options.workDir, options.controllingTerminal,
+                 slave, in, out, errorPipe[1]);
     int forkErrno = errno;
     close(errorPipe[1]);
     if (in != slave)
@@ -482,9 +485,12 @@ void PtySession::reapIfEnded() {
     if (pid <= 0 || ended)
         return;
     int st = 0;
-    if (waitpid(pid, &st, WNOHANG) != pid)
+    rusage usage{};
+    if (wait4(pid, &st, WNOHANG, &usage) != pid)
         return;
     ended = true;
+    cpu = std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+          std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
     if (WIFSIGNALED(st)) {
         endSignal = WTERMSIG(st);
         status = 128 + endSignal;
@@ -559,6 +565,12 @@ int PtySession::waitForExit(milliseconds timeout, std::source_location where) {
         return -1;
     }
     return status;
+}
+
+void PtySession::hangUp() {
+    pump();
+    closeFd(master);
+    reply.clear();
 }
 
 void PtySession::sendSignal(int sig) {

@@ -104,12 +104,13 @@ struct PtyOptions {
     std::string stdinFile;           // when set, standard input comes from this file
     bool stdoutToPipe = false;       // standard output is a pipe, see pipeOutput()
     std::optional<termios> settings; // the terminal's settings at start; else the defaults
+    bool controllingTerminal = true; // false: a session of its own without one
 };
 
 // One program in one pseudo-terminal. The program gets TERM=xterm, LANG=C.UTF-8 (no LC_*
 // variables), the terminal as stdin, stdout and stderr, and the terminal as its
-// controlling terminal, so a typed 0x03 raises SIGINT. Whatever still runs when the
-// session goes away is killed and reaped.
+// controlling terminal (unless the options say otherwise), so a typed 0x03 raises SIGINT. Whatever
+// still runs when the session goes away is killed and reaped.
 struct PtySession {
     PtySession();
     ~PtySession();
@@ -141,7 +142,13 @@ struct PtySession {
     int waitForExit(std::chrono::milliseconds timeout = defaultTimeout,
                     std::source_location where = std::source_location::current());
 
+    // Closes the terminal's master side, as a terminal emulator does when its window is
+    // closed: the program's terminal hangs up. What the program wrote before is read first.
+    void hangUp();
+
     bool running() const { return pid > 0 && !ended; }
+    // User and system time the program has used, known once it has ended.
+    std::chrono::microseconds cpuTime() const { return cpu; }
     int exitSignal() const { return endSignal; } // 0 after a normal exit
     pid_t processId() const { return pid; }
     void sendSignal(int sig);
@@ -187,6 +194,7 @@ struct PtySession {
     bool ended = false;
     int status = -1;
     int endSignal = 0;
+    std::chrono::microseconds cpu{0};
     termios startSettings{};
     std::string raw;
     std::string piped;
