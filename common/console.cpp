@@ -53,6 +53,13 @@ void handleSignals() {
     }
 }
 
+// The terminal has gone away: the run ends as the SIGHUP that comes with that would end it,
+// whether or not the signal has come yet.
+[[noreturn]] void endOnHangUp() {
+    speakerClose();
+    terminalDieBySignal(screen, SIGHUP);
+}
+
 // Runs after every console write: Ctrl-C ends the run here.
 void afterWrite() {
     if (terminalSignalNoted())
@@ -78,8 +85,11 @@ void fillKeyQueue() {
             if (breakPending)
                 return;
             // The page cannot be shown: waiting for a key would leave the user blind.
-            if (terminalOutputError() != 0)
+            if (terminalOutputError() != 0) {
+                if (terminalHungUp())
+                    endOnHangUp();
                 exitProgram(0);
+            }
             InputWait w = terminalWaitInput(timeout);
             if (w == InputWait::signal) {
                 handleSignals();
@@ -102,6 +112,8 @@ void fillKeyQueue() {
             decodeKeys(decoder, {}, escapeWaitMs, keyQueue);
             break;
         }
+        if (n == readHungUp)
+            endOnHangUp();
         if (n < 0)
             continue;
         lastInput = now;

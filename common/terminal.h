@@ -27,8 +27,14 @@ int terminalOutputError();
 enum class InputWait { ready, timeout, signal };
 // Waits up to timeoutMs (-1: no limit) for input or a noted signal.
 InputWait terminalWaitInput(int timeoutMs);
-// Reads what input is there: the bytes read, 0 at end of input, -1 when none could be read.
+// terminalReadInput's answer when the terminal it reads has hung up (or fails with EIO).
+constexpr long readHungUp = -2;
+// Reads what input is there: the bytes read, 0 at end of input, -1 when none could be
+// read, readHungUp when the terminal has gone away. End of input comes from a file, a
+// pipe or /dev/null; a terminal's input ends only by hanging up.
 long terminalReadInput(char* buffer, size_t size);
+// The terminal read from or written to has hung up.
+bool terminalHungUp();
 
 // The next signal noted and not yet taken, or 0.
 int terminalTakeSignal();

@@ -21,6 +21,7 @@ namespace {
 struct TerminalState {
     bool started = false;
     bool stopped = false;
+    bool inputIsTerminal = false;
     bool outputIsTerminal = false;
     int controlFd = -1; // the terminal whose settings we change, or -1
     termios saved{};
@@ -100,9 +101,9 @@ void leaveRawMode() {
     term.rawInput = false;
 }
 
-// A hung-up terminal reads as empty for ever; it has ended.
-bool inputHungUp() {
-    pollfd p{STDIN_FILENO, POLLIN, 0};
+// A hung-up terminal reads as empty for ever, and poll says so.
+bool hungUp(int fd) {
+    pollfd p{fd, POLLIN, 0};
     return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
 }
 
@@ -150,9 +151,10 @@ void terminalStart() {
         return;
     term.started = true;
     setlocale(LC_CTYPE, "");
+    term.inputIsTerminal = isatty(STDIN_FILENO) == 1;
     term.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
     term.target.cp437 = localeIsCp437();
-    if (isatty(STDIN_FILENO))
+    if (term.inputIsTerminal)
         term.controlFd = STDIN_FILENO;
     else if (term.outputIsTerminal)
         term.controlFd = STDOUT_FILENO;
@@ -223,12 +225,23 @@ InputWait terminalWaitInput(int timeoutMs) {
 }
 
 long terminalReadInput(char* buffer, size_t size) {
-    ssize_t n = read(STDIN_FILENO, buffer, size);
+    const ssize_t n = read(STDIN_FILENO, buffer, size);
+    const int error = n < 0 ? errno : 0;
+    if (error == EINTR || error == EAGAIN)
+        return -1;
+    // Raw mode's reads return at once, so an empty read alone is no hang-up.
+    if (term.inputIsTerminal && (error == EIO || (n == 0 && hungUp(STDIN_FILENO))))
+        return readHungUp;
     if (n < 0)
-        return errno == EINTR || errno == EAGAIN ? -1 : 0; // a failing keyboard counts as ended
-    if (n == 0 && term.rawInput && !inputHungUp())
+        return 0; // a failing keyboard counts as ended
+    if (n == 0 && term.rawInput)
         return -1; // the raw terminal had nothing after all
     return static_cast<long>(n);
+}
+
+bool terminalHungUp() {
+    return (term.inputIsTerminal && hungUp(STDIN_FILENO)) ||
+           (term.outputIsTerminal && (term.outputError == EIO || hungUp(STDOUT_FILENO)));
 }
 
 bool terminalSignalNoted() {
