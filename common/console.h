@@ -29,10 +29,12 @@ void writeText(char ch, int width = 0);
 void writeText(int32_t n, int width = 0);
 void writeLine();
 
-// readKey's answer once standard input has ended.
+// readKey's answer once standard input has ended (a file, a pipe, /dev/null).
 constexpr int keyEndOfInput = -1;
 // Waits for a key unless one is waiting; returns its character (0-255). A key without a
-// character gives 0, and the next call its scan code.
+// character gives 0, and the next call its scan code. A terminal that hangs up ends the
+// run as SIGHUP does; when the screen could not be shown (output lost), the run ends
+// through exitProgram instead of waiting.
 int readKey();
 int upCase(int ch);
 
