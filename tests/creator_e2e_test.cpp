@@ -14,6 +14,7 @@
 #include "codes.h"
 #include "creator.h"
 #include "pty_harness.h"
+#include "raider_fixture.h"
 #include "record.h"
 #include "scratch_dir.h"
 #include "wav_reader.h"
@@ -73,43 +74,24 @@ std::string grudgeText(int16_t g) {
 
 // ---- The data file ----
 
-std::string encoded(const VornakilRecord& r) {
-    uint8_t bytes[recordSize];
-    encodeRecord(r, bytes);
-    return std::string(reinterpret_cast<const char*>(bytes), recordSize);
-}
-
-VornakilRecord decoded(const std::string& bytes, int slot) {
-    uint8_t raw[recordSize];
-    std::copy_n(bytes.begin() + slot * recordSize, recordSize, raw);
-    VornakilRecord r;
-    decodeRecord(raw, r);
-    return r;
-}
-
 // Slot 0 of distinct bytes; slot 1 a used raider with long names and stray bytes behind
 // them, shields and corbomite above their floors, fighters below; a ten-byte tail.
 std::string knownFile() {
     std::string slot0(recordSize, '\0');
     for (int i = 0; i < recordSize; ++i)
         slot0[static_cast<size_t>(i)] = static_cast<char>(i * 37 + 11);
-    VornakilRecord r;
-    for (int i = 1; i <= shortStringCapacity; ++i) {
-        r.name.bytes[i] = static_cast<uint8_t>('a' + i);
-        r.ship.bytes[i] = static_cast<uint8_t>('A' + i);
-    }
-    assignShortString(r.name, "Grak the Old Pirate!");     // 20 characters
-    assignShortString(r.ship, "Rusty Bucket of Doom 123"); // 24 characters
-    r.location = 250;
-    r.fighters = 100;
-    r.shields = 7600;
-    r.corbomite = 1234;
-    r.destination = -1234;
-    r.grudge1 = -15;
-    r.grudge2 = 0;
-    r.grudge3 = 30000;
-    r.attitude = 9;
-    return slot0 + encoded(r) + "TAIL-BYTES";
+    const Raider slot1{.name = "Grak the Old Pirate!",     // 20 characters
+                       .ship = "Rusty Bucket of Doom 123", // 24 characters
+                       .location = 250,
+                       .fighters = 100,
+                       .shields = 7600,
+                       .corbomite = 1234,
+                       .destination = -1234,
+                       .grudge1 = -15,
+                       .grudge2 = 0,
+                       .grudge3 = 30000,
+                       .attitude = 9};
+    return slot0 + recordBytes(slot1, Tails::letters) + "TAIL-BYTES";
 }
 
 // ---- Colours ----
@@ -287,8 +269,8 @@ class CreatorRun : public testing::Test {
         ASSERT_EQ(after.size(), before.size());
         EXPECT_EQ(after.substr(0, 70), before.substr(0, 70));
         EXPECT_EQ(after.substr(140), before.substr(140));
-        const VornakilRecord old = decoded(before, 1);
-        const VornakilRecord r = decoded(after, 1);
+        const VornakilRecord old = recordInSlot(before, 1);
+        const VornakilRecord r = recordInSlot(after, 1);
         EXPECT_EQ(shortStringValue(r.name), "Kaldo The Hunter");
         EXPECT_EQ(shortStringValue(r.ship), "The Taurean Nite Mare");
         EXPECT_TRUE(std::equal(r.name.bytes + 17, r.name.bytes + 26, old.name.bytes + 17));
@@ -309,7 +291,7 @@ TEST_F(CreatorRun, StatisticsScreenShowsWhatIsWrittenToSlotOne) {
     const std::optional<std::string> after = readFileBytes(dataPath());
     ASSERT_TRUE(after.has_value());
     expectOnlySlotOneRewritten(before, *after);
-    const VornakilRecord r = decoded(*after, 1);
+    const VornakilRecord r = recordInSlot(*after, 1);
     EXPECT_EQ(r.shields, 7600) << "shields above their floor are kept";
     EXPECT_EQ(r.corbomite, 1234) << "corbomite above its floor is kept";
     ASSERT_TRUE(r.attitude >= 0 && r.attitude <= 7);
@@ -357,9 +339,9 @@ TEST_F(CreatorRun, SecondRunKeepsTheCountsTheFirstRaised) {
     ASSERT_EQ(second.waitForExit(), 0);
     const std::string after = *readFileBytes(dataPath());
     expectOnlySlotOneRewritten(between, after);
-    EXPECT_EQ(decoded(after, 1).fighters, decoded(between, 1).fighters);
-    EXPECT_EQ(decoded(after, 1).shields, 7600);
-    EXPECT_EQ(decoded(after, 1).corbomite, 1234);
+    EXPECT_EQ(recordInSlot(after, 1).fighters, recordInSlot(between, 1).fighters);
+    EXPECT_EQ(recordInSlot(after, 1).shields, 7600);
+    EXPECT_EQ(recordInSlot(after, 1).corbomite, 1234);
 }
 
 TEST_F(CreatorRun, FileThatCannotBeOpenedTakesTheNotFoundPath) {

@@ -2,17 +2,15 @@
 // box, the statistics screen and the write-back.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 #include "codes.h"
 #include "console.h"
 #include "creator.h"
 #include "datafile.h"
+#include "raider_fixture.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -164,23 +162,6 @@ TEST_F(CreatorScreen, StatisticsFooterBoxClearsItsTopRowFromColumnOne) {
     EXPECT_TRUE(untouched(23));
 }
 
-VornakilRecord raider(int16_t fighters, int16_t shields, int16_t corbomite, int16_t g1, int16_t g2,
-                      int16_t g3, int16_t attitude, int16_t location, int16_t destination) {
-    VornakilRecord r;
-    assignShortString(r.name, "Kaldo The Hunter");
-    assignShortString(r.ship, "The Taurean Nite Mare");
-    r.fighters = fighters;
-    r.shields = shields;
-    r.corbomite = corbomite;
-    r.grudge1 = g1;
-    r.grudge2 = g2;
-    r.grudge3 = g3;
-    r.attitude = attitude;
-    r.location = location;
-    r.destination = destination;
-    return r;
-}
-
 // A row item at its column, the part of the row before it untouched and the rest cleared.
 std::string leftItem(int column, const std::string& item, int rightColumn = 0,
                      const std::string& rightItem = "") {
@@ -193,8 +174,9 @@ std::string leftItem(int column, const std::string& item, int rightColumn = 0,
 }
 
 TEST_F(CreatorScreen, StatisticsRowsTextsAndColours) {
+    const std::string name = "Kaldo The Hunter", ship = "The Taurean Nite Mare";
     struct Case {
-        VornakilRecord record;
+        Raider raider;
         const char* attitudeWord;
         const char* fighters;
         const char* shields;
@@ -202,25 +184,25 @@ TEST_F(CreatorScreen, StatisticsRowsTextsAndColours) {
         const char* grudges[3];
     };
     const Case cases[] = {
-        {raider(7500, 1590, 1590, 24, -20, 2, Defend, 500, 500),
+        {{name, ship, 500, 7500, 1590, 1590, 500, 24, -20, 2, Defend},
          "Defensive!",
          " 7,500",
          "  1,590",
          "  1590",
          {"Player# 24", "  Corp# 10", "Player# 2"}},
-        {raider(16235, 400, 349, 7, 7, 7, Bloodhunt, 999, 11),
+        {{name, ship, 999, 16235, 400, 349, 11, 7, 7, 7, Bloodhunt},
          "A Bloodhunt!",
          "16,235",
          "   400",
          "   349",
          {"Player# 7", "Player# 7", "Player# 7"}},
-        {raider(32767, 32767, 32767, 2, -11, 24, Scout, 11, 999),
+        {{name, ship, 11, 32767, 32767, 32767, 999, 2, -11, 24, Scout},
          "To Scout!",
          "32,767",
          " 32,767",
          " 32767",
          {"Player# 2", "  Corp# 1", "Player# 24"}},
-        {raider(9999, 999, 50, 13, 5, 6, Raid, 12, 13),
+        {{name, ship, 12, 9999, 999, 50, 13, 13, 5, 6, Raid},
          "Let's Raid!",
          " 9,999",
          "   999",
@@ -232,7 +214,7 @@ TEST_F(CreatorScreen, StatisticsRowsTextsAndColours) {
         fillScreen();
         setTextColour(15);
         setBackground(0);
-        VornakilRecord r = c.record;
+        VornakilRecord r = raiderRecord(c.raider);
         creator::showStatistics(r);
 
         const std::string title = "Current Statistics For The Invincible Vornakil Kaldo The Hunter";
@@ -264,38 +246,30 @@ TEST_F(CreatorScreen, StatisticsRowsTextsAndColours) {
     }
 }
 
-std::vector<uint8_t> fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // In a directory of its own holding a 150-byte data file.
 class WriteBack : public CreatorScreen {
   protected:
     void SetUp() override {
         CreatorScreen::SetUp();
         ioResult();
-        char pattern[] = "/tmp/creator-writeback-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        ASSERT_FALSE(scratch.path.empty());
         previous = fs::current_path();
-        fs::current_path(dir);
+        fs::current_path(scratch.path);
         for (int i = 0; i < 150; ++i)
-            original.push_back(static_cast<uint8_t>(i * 7 + 3));
-        std::ofstream(dir / "VORNAKIL.DAT", std::ios::binary)
-            .write(reinterpret_cast<const char*>(original.data()),
-                   static_cast<std::streamsize>(original.size()));
+            original.push_back(static_cast<char>(i * 7 + 3));
+        writeFileBytes(dataPath(), original);
     }
     void TearDown() override {
         if (creator::dataFile.isOpen)
             closeDataFile(creator::dataFile);
         ioResult();
         fs::current_path(previous);
-        fs::remove_all(dir);
     }
+    std::string dataPath() const { return scratch.file("VORNAKIL.DAT"); }
 
-    fs::path dir, previous;
-    std::vector<uint8_t> original;
+    ScratchDir scratch;
+    fs::path previous;
+    std::string original;
 };
 
 // The read has moved the position on to slot 2: the write must go back to slot 1.
@@ -314,13 +288,11 @@ TEST_F(WriteBack, WritesSlotOneInPlaceAndClosesTheFile) {
     EXPECT_EQ(ioResult(), 0);
     EXPECT_TRUE(untouched(11));
 
-    std::vector<uint8_t> expected = original;
-    uint8_t bytes[recordSize];
-    encodeRecord(creator::record, bytes);
-    std::copy(bytes, bytes + recordSize, expected.begin() + 70);
-    EXPECT_EQ(fileBytes(dir / "VORNAKIL.DAT"), expected);
-    EXPECT_EQ(expected[122], 0xE7); // location 999, low byte first
-    EXPECT_EQ(expected[123], 0x03);
+    std::string expected = original;
+    expected.replace(70, recordSize, recordBytes(creator::record));
+    EXPECT_EQ(readFileBytes(dataPath()), expected);
+    EXPECT_EQ(expected[122], '\xE7'); // location 999, low byte first
+    EXPECT_EQ(expected[123], '\x03');
 }
 
 // A file that is not open fails the seek: nothing is written, the line and the error
@@ -336,7 +308,7 @@ TEST_F(WriteBack, FailedSeekShowsTheErrorLineAndGivesTheError) {
     EXPECT_TRUE(coloured(11, 21, 62, 11, 0));
     EXPECT_EQ(screen().column, 1);
     EXPECT_EQ(screen().row, 12);
-    EXPECT_EQ(fileBytes(dir / "VORNAKIL.DAT"), original);
+    EXPECT_EQ(readFileBytes(dataPath()), original);
 }
 
 } // namespace

@@ -6,45 +6,26 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "datafile.h"
+#include "raider_fixture.h"
 #include "runtime_error.h"
+#include "scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
 
 // Distinct bytes, so that a record read from the wrong place shows.
-Bytes patternedBytes(size_t size, uint8_t seed = 11) {
-    Bytes b(size);
+std::string patternedBytes(size_t size, uint8_t seed = 11) {
+    std::string b(size, '\0');
     for (size_t i = 0; i < size; ++i)
-        b[i] = static_cast<uint8_t>(i * 37 + seed);
+        b[i] = static_cast<char>(i * 37 + seed);
     return b;
-}
-
-void writeFile(const std::string& name, const Bytes& bytes) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-Bytes encoded(const VornakilRecord& r) {
-    uint8_t bytes[recordSize];
-    encodeRecord(r, bytes);
-    return Bytes(bytes, bytes + recordSize);
 }
 
 std::set<std::string> directoryEntries() {
@@ -59,9 +40,8 @@ class DataFileTest : public testing::Test {
   protected:
     void SetUp() override {
         ioResult();
-        char pattern[] = "/tmp/datafile-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        ASSERT_FALSE(scratch.path.empty());
+        dir = scratch.path;
         previous = fs::current_path();
         fs::current_path(dir);
     }
@@ -70,9 +50,9 @@ class DataFileTest : public testing::Test {
             closeDataFile(file);
         ioResult();
         fs::current_path(previous);
-        fs::remove_all(dir);
     }
 
+    ScratchDir scratch;
     fs::path dir;
     fs::path previous;
     VornakilFile file;
@@ -90,26 +70,26 @@ TEST_F(DataFileTest, fileSizesGiveCountsAndReadsOfSlot1) {
         {0, 0, ioShortRead}, {70, 1, ioShortRead}, {139, 1, ioShortRead}, {140, 2, 0}, {150, 2, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
-        const Bytes contents = patternedBytes(c.size);
-        writeFile("VORNAKIL.DAT", contents);
+        const std::string contents = patternedBytes(c.size);
+        writeFileBytes("VORNAKIL.DAT", contents);
         openDataFile(file, FileAccess::readWrite);
         ASSERT_EQ(ioResult(), 0);
 
         VornakilRecord r;
         r.location = 4321;
-        const Bytes before = encoded(r);
+        const std::string before = recordBytes(r);
         seekSlot(file, 1);
         EXPECT_EQ(recordCount(file), c.count); // and leaves the position at slot 1
         readRecord(file, r);
         EXPECT_EQ(ioResult(), c.readError);
         if (c.readError == 0)
-            EXPECT_EQ(encoded(r), Bytes(contents.begin() + 70, contents.begin() + 140));
+            EXPECT_EQ(recordBytes(r), contents.substr(70, 70));
         else
-            EXPECT_EQ(encoded(r), before) << "a failed read leaves the record as it was";
+            EXPECT_EQ(recordBytes(r), before) << "a failed read leaves the record as it was";
 
         closeDataFile(file);
         EXPECT_EQ(ioResult(), 0);
-        EXPECT_EQ(readFile("VORNAKIL.DAT"), contents);
+        EXPECT_EQ(readFileBytes("VORNAKIL.DAT").value_or(""), contents);
     }
 }
 
@@ -129,7 +109,7 @@ TEST_F(DataFileTest, operationsOnAClosedFileRecordNotOpen) {
 }
 
 TEST_F(DataFileTest, aSuccessKeepsTheErrorAndAFailureReplacesIt) {
-    writeFile("VORNAKIL.DAT", patternedBytes(140));
+    writeFileBytes("VORNAKIL.DAT", patternedBytes(140));
     openDataFile(file, FileAccess::readWrite);
     ASSERT_EQ(ioResult(), 0);
     VornakilRecord r;
@@ -152,7 +132,7 @@ TEST_F(DataFileTest, systemErrorsArePassedOn) {
     EXPECT_EQ(ioResult(), ENOENT);
     EXPECT_FALSE(file.isOpen);
 
-    writeFile("VORNAKIL.DAT", patternedBytes(140));
+    writeFileBytes("VORNAKIL.DAT", patternedBytes(140));
     openDataFile(file, FileAccess::readOnly);
     ASSERT_EQ(ioResult(), 0);
     seekSlot(file, -1);
@@ -160,15 +140,15 @@ TEST_F(DataFileTest, systemErrorsArePassedOn) {
     seekSlot(file, 1);
     writeRecord(file, VornakilRecord{});
     EXPECT_EQ(ioResult(), EBADF) << "the file was opened for reading only";
-    EXPECT_EQ(readFile("VORNAKIL.DAT"), patternedBytes(140));
+    EXPECT_EQ(readFileBytes("VORNAKIL.DAT").value_or(""), patternedBytes(140));
 }
 
 TEST_F(DataFileTest, writeBackKeepsTheNamesTailAndTheRestOfTheFile) {
-    Bytes contents = patternedBytes(150);
+    std::string contents = patternedBytes(150);
     const std::string oldName = "ABCDEFGHIJKLMNOPQRST";
-    contents[70] = static_cast<uint8_t>(oldName.size());
+    contents[70] = static_cast<char>(oldName.size());
     std::copy(oldName.begin(), oldName.end(), contents.begin() + 71);
-    writeFile("VORNAKIL.DAT", contents);
+    writeFileBytes("VORNAKIL.DAT", contents);
 
     openDataFile(file, FileAccess::readWrite);
     VornakilRecord r;
@@ -189,17 +169,18 @@ TEST_F(DataFileTest, writeBackKeepsTheNamesTailAndTheRestOfTheFile) {
     closeDataFile(file);
     ASSERT_EQ(ioResult(), 0);
 
-    Bytes expected = contents;
+    std::string expected = contents;
     const std::string newName = "Kaldo The Hunter";
-    expected[70] = static_cast<uint8_t>(newName.size());
+    expected[70] = static_cast<char>(newName.size());
     std::copy(newName.begin(), newName.end(), expected.begin() + 71);
-    expected[70 + 62] = 0xF1;
-    expected[70 + 63] = 0xFF;
-    EXPECT_EQ(readFile("VORNAKIL.DAT"), expected); // "QRST" and the rest stay behind the name
+    expected[70 + 62] = '\xF1';
+    expected[70 + 63] = '\xFF';
+    EXPECT_EQ(readFileBytes("VORNAKIL.DAT").value_or(""),
+              expected); // "QRST" and the rest stay behind the name
 }
 
 TEST_F(DataFileTest, nameLookupFindsOnlyRegularFilesMatchingWithoutCase) {
-    enum class Kind { file, directory, fifo, danglingLink, linkToFile, linkToDevice };
+    enum class Kind { regularFile, directory, fifo, danglingLink, linkToFile, linkToDevice };
     struct Entry {
         std::string name;
         Kind kind;
@@ -211,21 +192,25 @@ TEST_F(DataFileTest, nameLookupFindsOnlyRegularFilesMatchingWithoutCase) {
         int32_t count; // of the file opened, or 0 when none is
     };
     const Case cases[] = {
-        {"exact name", {{"vornakil.DAT", Kind::file, 1}}, 1},
-        {"upper case", {{"VORNAKIL.DAT", Kind::file, 2}}, 2},
-        {"mixed case", {{"Vornakil.Dat", Kind::file, 3}}, 3},
-        {"exact name first", {{"VORNAKIL.DAT", Kind::file, 2}, {"vornakil.DAT", Kind::file, 1}}, 1},
+        {"exact name", {{"vornakil.DAT", Kind::regularFile, 1}}, 1},
+        {"upper case", {{"VORNAKIL.DAT", Kind::regularFile, 2}}, 2},
+        {"mixed case", {{"Vornakil.Dat", Kind::regularFile, 3}}, 3},
+        {"exact name first",
+         {{"VORNAKIL.DAT", Kind::regularFile, 2}, {"vornakil.DAT", Kind::regularFile, 1}},
+         1},
         {"upper case next",
-         {{"vornakil.dat", Kind::file, 1},
-          {"VORNAKIL.DAT", Kind::file, 2},
-          {"Vornakil.dat", Kind::file, 3}},
+         {{"vornakil.dat", Kind::regularFile, 1},
+          {"VORNAKIL.DAT", Kind::regularFile, 2},
+          {"Vornakil.dat", Kind::regularFile, 3}},
          2},
-        {"then byte order", {{"vornakil.dat", Kind::file, 1}, {"Vornakil.dat", Kind::file, 2}}, 2},
+        {"then byte order",
+         {{"vornakil.dat", Kind::regularFile, 1}, {"Vornakil.dat", Kind::regularFile, 2}},
+         2},
         {"none", {}, 0},
         {"near misses",
-         {{"vornakil.DAT.bak", Kind::file, 1},
-          {"vornakil.DA", Kind::file, 1},
-          {"xvornakil.DAT", Kind::file, 1}},
+         {{"vornakil.DAT.bak", Kind::regularFile, 1},
+          {"vornakil.DA", Kind::regularFile, 1},
+          {"xvornakil.DAT", Kind::regularFile, 1}},
          0},
         {"a directory", {{"VORNAKIL.DAT", Kind::directory}}, 0},
         {"a FIFO, which must not block", {{"vornakil.DAT", Kind::fifo}}, 0},
@@ -241,8 +226,8 @@ TEST_F(DataFileTest, nameLookupFindsOnlyRegularFilesMatchingWithoutCase) {
         fs::current_path(caseDir);
         for (const Entry& e : c.entries) {
             switch (e.kind) {
-            case Kind::file:
-                writeFile(e.name, patternedBytes(static_cast<size_t>(e.records) * recordSize));
+            case Kind::regularFile:
+                writeFileBytes(e.name, patternedBytes(static_cast<size_t>(e.records) * recordSize));
                 break;
             case Kind::directory:
                 fs::create_directory(e.name);
@@ -254,8 +239,8 @@ TEST_F(DataFileTest, nameLookupFindsOnlyRegularFilesMatchingWithoutCase) {
                 fs::create_symlink("missing.bin", e.name);
                 break;
             case Kind::linkToFile:
-                writeFile("../target.bin",
-                          patternedBytes(static_cast<size_t>(e.records) * recordSize));
+                writeFileBytes("../target.bin",
+                               patternedBytes(static_cast<size_t>(e.records) * recordSize));
                 fs::create_symlink("../target.bin", e.name);
                 break;
             case Kind::linkToDevice:
@@ -291,8 +276,8 @@ struct OrdinaryUserFileAccess {
 
 // Without the right to list the directory the file is still found by its name.
 TEST_F(DataFileTest, aDirectoryThatCanBeSearchedButNotListedStillGivesUpTheFile) {
-    const Bytes contents = patternedBytes(140);
-    writeFile("VORNAKIL.DAT", contents);
+    const std::string contents = patternedBytes(140);
+    writeFileBytes("VORNAKIL.DAT", contents);
     ASSERT_EQ(chmod("VORNAKIL.DAT", 0666), 0);
     ASSERT_EQ(chmod(".", 0711), 0);
     OrdinaryUserFileAccess asUser;
@@ -304,15 +289,15 @@ TEST_F(DataFileTest, aDirectoryThatCanBeSearchedButNotListedStillGivesUpTheFile)
         seekSlot(file, 1);
         readRecord(file, r);
         EXPECT_EQ(ioResult(), 0);
-        EXPECT_EQ(encoded(r), Bytes(contents.begin() + 70, contents.end()));
+        EXPECT_EQ(recordBytes(r), contents.substr(70));
         closeDataFile(file);
         EXPECT_EQ(ioResult(), 0);
     }
 }
 
 TEST_F(DataFileTest, aReadOnlyFileOpensForReadingButNotForWriting) {
-    const Bytes contents = patternedBytes(140);
-    writeFile("VORNAKIL.DAT", contents);
+    const std::string contents = patternedBytes(140);
+    writeFileBytes("VORNAKIL.DAT", contents);
     ASSERT_EQ(chmod("VORNAKIL.DAT", 0444), 0);
     ASSERT_EQ(chmod(".", 0755), 0);
     OrdinaryUserFileAccess asUser;
@@ -323,7 +308,7 @@ TEST_F(DataFileTest, aReadOnlyFileOpensForReadingButNotForWriting) {
     seekSlot(file, 1);
     readRecord(file, r);
     EXPECT_EQ(ioResult(), 0);
-    EXPECT_EQ(encoded(r), Bytes(contents.begin() + 70, contents.end()));
+    EXPECT_EQ(recordBytes(r), contents.substr(70));
     closeDataFile(file);
 
     openDataFile(file, FileAccess::readWrite);
@@ -351,7 +336,7 @@ TEST(RuntimeErrorLine, showsTheErrorAndTheLocation) {
 TEST_F(DataFileDeathTest, checkIoEndsTheRunWithTheReport) {
     checkIo({0x0001, 0x0002}); // nothing pending: returns
 
-    writeFile("VORNAKIL.DAT", patternedBytes(139));
+    writeFileBytes("VORNAKIL.DAT", patternedBytes(139));
     openDataFile(file, FileAccess::readWrite);
     seekSlot(file, 1);
     VornakilRecord r;

@@ -16,39 +16,29 @@
 #include <vector>
 
 #include "case_name.h"
-#include "pty_harness.h"
 #include "datafile.h"
+#include "pty_harness.h"
+#include "raider_fixture.h"
 #include "scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string encoded(const VornakilRecord& r) {
-    uint8_t bytes[recordSize];
-    encodeRecord(r, bytes);
-    return std::string(reinterpret_cast<const char*>(bytes), recordSize);
-}
-
-std::string raider(const std::string& name) {
-    VornakilRecord r;
-    for (int i = 1; i <= shortStringCapacity; ++i)
-        r.name.bytes[i] = static_cast<uint8_t>('a' + i % 26);
-    assignShortString(r.name, name);
-    assignShortString(r.ship, "Ship of " + name);
-    r.location = 500;
-    r.fighters = 8000;
-    r.shields = 500;
-    r.corbomite = 60;
-    r.attitude = 3;
-    return encoded(r);
-}
-
 // Records named after their slots, cut or padded to `size` bytes with distinct bytes.
 std::string fileOfSize(size_t size, const std::string& label = "Raider") {
     std::string bytes;
-    for (int slot = 0; bytes.size() < size; ++slot)
-        bytes += raider(label + " " + std::to_string(slot));
+    for (int slot = 0; bytes.size() < size; ++slot) {
+        const std::string name = label + " " + std::to_string(slot);
+        bytes += recordBytes({.name = name,
+                              .ship = "Ship of " + name,
+                              .location = 500,
+                              .fighters = 8000,
+                              .shields = 500,
+                              .corbomite = 60,
+                              .attitude = 3},
+                             Tails::letters);
+    }
     bytes.resize(size);
     return bytes;
 }

@@ -23,6 +23,7 @@
 #include "codes.h"
 #include "datafile.h"
 #include "pty_harness.h"
+#include "raider_fixture.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -31,47 +32,28 @@ namespace fs = std::filesystem;
 
 // ---- The data file ----
 
-std::string encoded(const VornakilRecord& r) {
-    uint8_t bytes[recordSize];
-    encodeRecord(r, bytes);
-    return std::string(reinterpret_cast<const char*>(bytes), recordSize);
-}
-
-VornakilRecord decodedSlot(const std::string& bytes, int slot) {
-    uint8_t raw[recordSize];
-    std::copy_n(bytes.begin() + slot * recordSize, recordSize, raw);
-    VornakilRecord r;
-    decodeRecord(raw, r);
-    return r;
-}
-
-VornakilRecord raider(const std::string& name, int16_t location) {
-    VornakilRecord r;
-    // Stray bytes behind every name, so that a record read from the wrong place shows.
-    for (int i = 1; i <= shortStringCapacity; ++i) {
-        r.name.bytes[i] = static_cast<uint8_t>('a' + i % 26);
-        r.ship.bytes[i] = static_cast<uint8_t>('A' + i % 26);
-    }
-    assignShortString(r.name, name);
-    assignShortString(r.ship, "Ship of " + name);
-    r.location = location;
-    r.fighters = 100; // below the floor: the creator draws a new number
-    r.shields = 7600;
-    r.corbomite = 1234;
-    r.destination = static_cast<int16_t>(location + 1);
-    r.grudge1 = -15;
-    r.grudge2 = 3;
-    r.grudge3 = 30000;
-    r.attitude = 4;
-    return r;
+// A raider's bytes, with stray bytes behind every name so that a record read from the
+// wrong place shows.
+std::string raider(const std::string& name, int16_t location) {
+    return recordBytes({.name = name,
+                        .ship = "Ship of " + name,
+                        .location = location,
+                        .fighters = 100, // below the floor: the creator draws a new number
+                        .shields = 7600,
+                        .corbomite = 1234,
+                        .destination = static_cast<int16_t>(location + 1),
+                        .grudge1 = -15,
+                        .grudge2 = 3,
+                        .grudge3 = 30000,
+                        .attitude = 4},
+                       Tails::letters);
 }
 
 // Slot 0 and four raiders, each named after its slot, then a ten-byte tail.
 std::string campaignFile() {
-    std::string bytes = encoded(raider("Slot Zero Never Shown", 77));
+    std::string bytes = raider("Slot Zero Never Shown", 77);
     for (int slot = 1; slot <= 4; ++slot)
-        bytes +=
-            encoded(raider("Raider " + std::to_string(slot), static_cast<int16_t>(slot * 100)));
+        bytes += raider("Raider " + std::to_string(slot), static_cast<int16_t>(slot * 100));
     return bytes + "TAIL-BYTES";
 }
 
@@ -184,7 +166,7 @@ testing::AssertionResult fileAsAllowed(const std::string& before, const std::str
             return testing::AssertionFailure() << "byte " << i << " outside slot 1 changed";
     const std::string slot = after.substr(70, 70);
     const bool isOld = slot == before.substr(70, 70);
-    const bool isNew = shown && slot == encoded(*shown);
+    const bool isNew = shown && slot == recordBytes(*shown);
     bool ok = false;
     switch (allowed) {
     case SlotOne::old:
@@ -348,7 +330,7 @@ TEST_P(CreatorFaultRun, EndsAsDefinedAndLeavesSlotOneWholeOrOld) {
     EXPECT_TRUE(sameSettings(s.settingsAtStart(), s.settingsNow()));
     EXPECT_TRUE(s.cursorVisible());
 
-    const std::optional<VornakilRecord> shown = recordOnScreen(s, decodedSlot(before, 1));
+    const std::optional<VornakilRecord> shown = recordOnScreen(s, recordInSlot(before, 1));
     if (f.screen == CreatorScreen::statistics || f.screen == CreatorScreen::writeError) {
         ASSERT_TRUE(shown.has_value()) << s.dump();
     }
@@ -533,7 +515,7 @@ TEST_F(FaultRun, CreatorsStartedDuringAnotherOnesSyncTakeSlotOneInTurn) {
     EXPECT_EQ(second.waitForExit(), 0) << second.dump();
     EXPECT_FALSE(errorLineShown(first)) << first.dump();
     EXPECT_FALSE(errorLineShown(second)) << second.dump();
-    const std::optional<VornakilRecord> firstShown = recordOnScreen(first, decodedSlot(before, 1));
+    const std::optional<VornakilRecord> firstShown = recordOnScreen(first, recordInSlot(before, 1));
     ASSERT_TRUE(firstShown.has_value()) << first.dump();
     EXPECT_TRUE(
         fileAsAllowed(before, after(), SlotOne::written, recordOnScreen(second, *firstShown)));
@@ -550,9 +532,9 @@ TEST_F(FaultRun, EightCreatorsAtOnceAllEndWellRoundAfterRound) {
         for (PtySession& s : runs) {
             EXPECT_EQ(s.waitForExit(), 0) << s.dump();
             EXPECT_FALSE(errorLineShown(s)) << s.dump();
-            const std::optional<VornakilRecord> r = recordOnScreen(s, decodedSlot(before, 1));
+            const std::optional<VornakilRecord> r = recordOnScreen(s, recordInSlot(before, 1));
             ASSERT_TRUE(r.has_value()) << s.dump();
-            shown.push_back(encoded(*r));
+            shown.push_back(recordBytes(*r));
         }
         const std::string now = after();
         ASSERT_EQ(now.size(), before.size());
@@ -727,7 +709,7 @@ TEST_F(EveryCallFails, CreatorReportsEachFailureOnItsPath) {
         ASSERT_TRUE(start(s, "creator", inject));
         const int status = s.waitForExit();
         EXPECT_TRUE(injected());
-        const std::optional<VornakilRecord> shown = recordOnScreen(s, decodedSlot(before, 1));
+        const std::optional<VornakilRecord> shown = recordOnScreen(s, recordInSlot(before, 1));
         const bool errorLine = s.rowText(11).find(writeErrorLine) != std::string::npos;
         SlotOne allowed = SlotOne::old;
         if (status == 0) {

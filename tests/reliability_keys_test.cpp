@@ -16,6 +16,7 @@
 
 #include "keys.h"
 #include "pty_harness.h"
+#include "raider_fixture.h"
 #include "record.h"
 #include "scratch_dir.h"
 
@@ -26,15 +27,10 @@ constexpr int raiders = 5;
 // Slot k holds "Raider k" at location k; slot 0 is "Slot Zero".
 std::string raiderFile() {
     std::string bytes;
-    for (int slot = 0; slot <= raiders; ++slot) {
-        VornakilRecord r;
-        assignShortString(r.name, slot == 0 ? "Slot Zero" : "Raider " + std::to_string(slot));
-        assignShortString(r.ship, "Ship");
-        r.location = static_cast<int16_t>(slot == 0 ? 999 : slot);
-        uint8_t raw[recordSize];
-        encodeRecord(r, raw);
-        bytes.append(reinterpret_cast<const char*>(raw), recordSize);
-    }
+    for (int slot = 0; slot <= raiders; ++slot)
+        bytes += recordBytes({.name = slot == 0 ? "Slot Zero" : "Raider " + std::to_string(slot),
+                              .ship = "Ship",
+                              .location = static_cast<int16_t>(slot == 0 ? 999 : slot)});
     return bytes;
 }
 

@@ -22,6 +22,7 @@
 
 #include "case_name.h"
 #include "pty_harness.h"
+#include "raider_fixture.h"
 #include "record.h"
 #include "scratch_dir.h"
 
@@ -29,27 +30,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string encoded(const VornakilRecord& r) {
-    uint8_t bytes[recordSize];
-    encodeRecord(r, bytes);
-    return std::string(reinterpret_cast<const char*>(bytes), recordSize);
-}
-
 // Records named after their slots; slot 1's fighters lie below the floor, its shields and
 // corbomite above theirs; a ten-byte tail.
 std::string raiderFile(int records) {
     std::string bytes;
     bytes.reserve(static_cast<size_t>(records) * recordSize + 10);
-    for (int slot = 0; slot < records; ++slot) {
-        VornakilRecord r;
-        assignShortString(r.name, "Raider " + std::to_string(slot));
-        assignShortString(r.ship, "Ship");
-        r.location = 100;
-        r.fighters = 10;
-        r.shields = 7600;
-        r.corbomite = 1234;
-        bytes += encoded(r);
-    }
+    for (int slot = 0; slot < records; ++slot)
+        bytes += recordBytes({.name = "Raider " + std::to_string(slot),
+                              .ship = "Ship",
+                              .location = 100,
+                              .fighters = 10,
+                              .shields = 7600,
+                              .corbomite = 1234});
     return bytes + "TAIL-BYTES";
 }
 

@@ -1,6 +1,7 @@
 // End-to-end tests of the tone speaker: tone_player stretches with a HOME of its own whose
 // sound configuration either routes the default device into a WAV file (the null device
 // behind it keeps no time, so these stretches are fast) or names a card that does not exist.
+#include "scratch_dir.h"
 #include "wav_reader.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -36,11 +36,6 @@ struct Step {
 
 std::string stepArgument(const Step& step) {
     return std::to_string(step.hz) + ":" + std::to_string(step.ms);
-}
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // The child's environment: ours, with HOME replaced and no other say in ALSA's configuration.
@@ -79,12 +74,9 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 class SpeakerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/speaker-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home = pattern;
+        ASSERT_FALSE(scratch.path.empty());
+        home = scratch.path;
     }
-
-    void TearDown() override { fs::remove_all(home); }
 
     fs::path capturePath() const { return home / "capture.wav"; }
     fs::path stderrPath() const { return home / "stderr.txt"; }
@@ -140,6 +132,7 @@ class SpeakerTest : public ::testing::Test {
         return waitFor(start(steps, prefix));
     }
 
+    ScratchDir scratch;
     fs::path home;
 };
 
@@ -291,7 +284,7 @@ TEST_P(SpeakerCaptureTest, CaptureHoldsTheTonesAndSilencesAsked) {
     const std::vector<Step>& steps = GetParam().steps;
     useCaptureDevice();
     ASSERT_EQ(run(steps), 0);
-    EXPECT_EQ(readText(stderrPath()), "");
+    EXPECT_EQ(readFileBytes(stderrPath()).value_or(""), "");
 
     WavData wav;
     std::string error;
@@ -356,7 +349,7 @@ TEST_F(SpeakerTest, NoToneMeansNoDeviceOpened) {
     useCaptureDevice();
     ASSERT_EQ(run({{0, 10}, {18, 10}, {5, 10}}), 0);
     EXPECT_FALSE(fs::exists(capturePath()));
-    EXPECT_EQ(readText(stderrPath()), "");
+    EXPECT_EQ(readFileBytes(stderrPath()).value_or(""), "");
 }
 
 bool straceWorks() {
@@ -372,14 +365,14 @@ TEST_F(SpeakerTest, NoToneMeansNoSoundConfigurationRead) {
     std::vector<std::string> tracer = {"strace", "-f", "-e", "trace=openat", "-o", trace.string()};
 
     ASSERT_EQ(run({{0, 10}, {18, 10}}, tracer), 0);
-    std::string quiet = readText(trace);
+    std::string quiet = readFileBytes(trace).value_or("");
     EXPECT_EQ(quiet.find("/usr/share/alsa"), std::string::npos) << quiet;
     EXPECT_EQ(quiet.find(".asoundrc"), std::string::npos) << quiet;
     EXPECT_EQ(quiet.find("/dev/snd"), std::string::npos) << quiet;
 
     // The same trace of a run with a tone does show the configuration being read.
     ASSERT_EQ(run({{2000, 10}}, tracer), 0);
-    std::string loud = readText(trace);
+    std::string loud = readFileBytes(trace).value_or("");
     EXPECT_NE(loud.find("/usr/share/alsa"), std::string::npos) << loud;
     EXPECT_NE(loud.find((home / ".asoundrc").string()), std::string::npos) << loud;
 }
@@ -393,7 +386,8 @@ TEST_F(SpeakerTest, WithoutADeviceTonesAreSilentAndPausesStillTakeTheirTime) {
     ASSERT_EQ(run(steps), 0);
     auto took = std::chrono::steady_clock::now() - started;
     EXPECT_GE(took, std::chrono::milliseconds(650));
-    EXPECT_EQ(readText(stderrPath()), "") << "the sound system's complaints reached stderr";
+    EXPECT_EQ(readFileBytes(stderrPath()).value_or(""), "")
+        << "the sound system's complaints reached stderr";
 }
 
 // A signal ends a pause early, so the program can act on it at once.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "record.h"
 
@@ -12,6 +13,17 @@ struct Raider {
             grudge2 = 0, grudge3 = 0, attitude = 0;
 };
 
-// A record holding the values, the fields' tails zero.
-VornakilRecord raiderRecord(const Raider& v);
-std::string recordBytes(const Raider& v);
+// What lies behind the characters of the name and the ship: zero bytes, or letters
+// ("bcd..." behind the name, "BCD..." behind the ship) so that a record read from the wrong
+// place, or a tail the program should have kept, shows.
+enum class Tails { zero, letters };
+
+// A record holding the values.
+VornakilRecord raiderRecord(const Raider& v, Tails tails = Tails::zero);
+
+// A record's 70 bytes as the data file holds them.
+std::string recordBytes(const VornakilRecord& r);
+std::string recordBytes(const Raider& v, Tails tails = Tails::zero);
+
+// The record in a slot of a data file's bytes; the bytes must reach past the slot.
+VornakilRecord recordInSlot(std::string_view fileBytes, int slot);
