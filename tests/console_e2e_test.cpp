@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <regex>
 
 #include "cp437.h"
 #include "pty_harness.h"
@@ -19,16 +18,6 @@ PtyOptions options(std::vector<std::string> args, std::string stdinFile = "", bo
     o.stdinFile = std::move(stdinFile);
     o.stdoutToPipe = toPipe;
     return o;
-}
-
-// The last SGR sequence the program sent must reset the colours.
-bool endsWithDefaultColours(const std::string& raw) {
-    static const std::regex sgr(R"(\x1b\[[0-9;]*m)");
-    std::string last;
-    for (auto it = std::sregex_iterator(raw.begin(), raw.end(), sgr); it != std::sregex_iterator();
-         ++it)
-        last = it->str();
-    return last == "\x1b[0m";
 }
 
 void expectTerminalGivenBack(const PtySession& s) {

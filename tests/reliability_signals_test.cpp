@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -47,16 +46,6 @@ std::string raiderFile(int records) {
 
 std::string pageRow(int slot, int total) {
     return "      Vornakil Record No. " + std::to_string(slot) + " of " + std::to_string(total);
-}
-
-// The last colours the program set are the terminal's own.
-bool endsWithDefaultColours(const std::string& raw) {
-    static const std::regex sgr(R"(\x1b\[[0-9;]*m)");
-    std::string last;
-    for (auto it = std::sregex_iterator(raw.begin(), raw.end(), sgr); it != std::sregex_iterator();
-         ++it)
-        last = it->str();
-    return last == "\x1b[0m";
 }
 
 bool straceWorks() {

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <regex>
 #include <sstream>
 
 extern char** environ;
@@ -646,4 +647,13 @@ testing::AssertionResult sameSettings(const termios& expected, const termios& ac
     if (diff.str().empty())
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << "terminal settings differ:" << diff.str();
+}
+
+bool endsWithDefaultColours(const std::string& raw) {
+    static const std::regex sgr(R"(\x1b\[[0-9;]*m)");
+    std::string last;
+    for (auto it = std::sregex_iterator(raw.begin(), raw.end(), sgr); it != std::sregex_iterator();
+         ++it)
+        last = it->str();
+    return last == "\x1b[0m";
 }

@@ -210,3 +210,7 @@ struct PtySession {
 
 // Compares two terminal settings field by field; the failure names what differs.
 testing::AssertionResult sameSettings(const termios& expected, const termios& actual);
+
+// Whether the last colour sequence (SGR) in a program's output resets the colours to the
+// terminal's own.
+bool endsWithDefaultColours(const std::string& raw);
