@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -175,10 +174,6 @@ std::vector<Tone> joined(std::initializer_list<std::vector<Tone>> parts) {
     for (const auto& p : parts)
         all.insert(all.end(), p.begin(), p.end());
     return all;
-}
-
-bool straceWorks() {
-    return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
 }
 
 // ---- The runs ----

@@ -20,6 +20,7 @@
 #include "pty_harness.h"
 #include "raider_fixture.h"
 #include "scratch_dir.h"
+#include "viewer_rows.h"
 
 namespace {
 
@@ -122,8 +123,7 @@ auto regular(std::string name, std::string bytes, mode_t mode = 0644) {
 }
 
 std::string page(int slot, int total, const std::string& name) {
-    return "      Vornakil Record No. " + std::to_string(slot) + " of " + std::to_string(total) +
-           "\n    Vornakil Name.. : " + name;
+    return recordRow(slot, total) + "\n" + nameRow(name);
 }
 
 const std::string noRaider = page(0, 0, " <Unused Vornakil>");

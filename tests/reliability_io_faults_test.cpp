@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,6 +24,7 @@
 #include "pty_harness.h"
 #include "raider_fixture.h"
 #include "scratch_dir.h"
+#include "viewer_rows.h"
 
 namespace {
 
@@ -193,10 +193,6 @@ testing::AssertionResult fileAsAllowed(const std::string& before, const std::str
 }
 
 // ---- Running under a tracer ----
-
-bool straceWorks() {
-    return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
-}
 
 // Each case has a working directory holding the data file and a home whose sound device
 // takes the tones without keeping time, so the error tones do not slow the table down.
@@ -566,17 +562,13 @@ void PrintTo(const ViewerFault& f, std::ostream* os) {
     *os << f.what;
 }
 
-std::string pageRow(int slot) {
-    return "      Vornakil Record No. " + std::to_string(slot) + " of 4";
-}
-
 testing::AssertionResult pageShows(const PtySession& s, int slot, Page page) {
     const std::string name = s.rowText(10);
     const std::string location = s.rowText(12);
     const std::string expectedName =
         page == Page::raider ? "Raider " + std::to_string(slot) : std::string(unusedSlotMarker);
     const std::string expectedLocation = std::to_string(page == Page::raider ? slot * 100 : 0);
-    if (s.rowText(8) == pageRow(slot) && name == "    Vornakil Name.. : " + expectedName &&
+    if (s.rowText(8) == recordRow(slot, 4) && name == nameRow(expectedName) &&
         location == "    Location....... : " + expectedLocation)
         return testing::AssertionSuccess();
     return testing::AssertionFailure()
@@ -591,11 +583,11 @@ class ViewerFaultRun : public FaultRun, public testing::WithParamInterface<Viewe
 testing::AssertionResult waitForPage(PtySession& s, int slot) {
     return s.waitUntil(
         [&] {
-            return s.rowText(8) == pageRow(slot) &&
+            return s.rowText(8) == recordRow(slot, 4) &&
                    s.rowText(22).starts_with("      Enter Command") &&
                    s.cursor() == TermPos{31, 22};
         },
-        defaultTimeout, pageRow(slot));
+        defaultTimeout, recordRow(slot, 4));
 }
 
 TEST_P(ViewerFaultRun, ShowsOnlyTheSlotItNamesAndNeverWrites) {

@@ -13,7 +13,6 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,6 +23,7 @@
 #include "raider_fixture.h"
 #include "record.h"
 #include "scratch_dir.h"
+#include "viewer_rows.h"
 
 namespace {
 
@@ -42,14 +42,6 @@ std::string raiderFile(int records) {
                               .shields = 7600,
                               .corbomite = 1234});
     return bytes + "TAIL-BYTES";
-}
-
-std::string pageRow(int slot, int total) {
-    return "      Vornakil Record No. " + std::to_string(slot) + " of " + std::to_string(total);
-}
-
-bool straceWorks() {
-    return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
 }
 
 // The process a tracer started, once it runs.
@@ -158,7 +150,7 @@ class SignalRun : public testing::TestWithParam<SignalCase> {
     }
 
     static testing::AssertionResult waitForPage(PtySession& s, int slot, int total) {
-        const std::string row = pageRow(slot, total);
+        const std::string row = recordRow(slot, total);
         return s.waitUntil(
             [&] {
                 return s.rowText(8) == row && s.cursor() == TermPos{31, 22};
@@ -309,7 +301,7 @@ TEST(SignalBetweenWaitAndRead, CtrlCStillEndsTheRun) {
               "inject=poll:delay_exit=300000",
               programPath("viewer")};
     ASSERT_TRUE(s.start("/usr/bin/strace", o));
-    ASSERT_TRUE(s.waitUntil([&] { return s.rowText(8) == pageRow(1, 4); }));
+    ASSERT_TRUE(s.waitUntil([&] { return s.rowText(8) == recordRow(1, 4); }));
 
     s.sendBytes("+");
     const auto deadline = std::chrono::steady_clock::now() + defaultTimeout;

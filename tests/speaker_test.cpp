@@ -1,6 +1,7 @@
 // End-to-end tests of the tone speaker: tone_player stretches with a HOME of its own whose
 // sound configuration either routes the default device into a WAV file (the null device
 // behind it keeps no time, so these stretches are fast) or names a card that does not exist.
+#include "pty_harness.h"
 #include "scratch_dir.h"
 #include "wav_reader.h"
 
@@ -350,10 +351,6 @@ TEST_F(SpeakerTest, NoToneMeansNoDeviceOpened) {
     ASSERT_EQ(run({{0, 10}, {18, 10}, {5, 10}}), 0);
     EXPECT_FALSE(fs::exists(capturePath()));
     EXPECT_EQ(readFileBytes(stderrPath()).value_or(""), "");
-}
-
-bool straceWorks() {
-    return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
 }
 
 TEST_F(SpeakerTest, NoToneMeansNoSoundConfigurationRead) {

@@ -14,6 +14,7 @@
 #include "raider_fixture.h"
 #include "record.h"
 #include "scratch_dir.h"
+#include "viewer_rows.h"
 
 namespace {
 
@@ -64,14 +65,6 @@ std::string numberedFile(int records) {
         bytes +=
             recordBytes({"Raider " + std::to_string(slot), "Ship", 100, 0, 0, 0, 0, 0, 0, 0, 0});
     return bytes;
-}
-
-std::string recordRow(int slot, int total) {
-    return "      Vornakil Record No. " + std::to_string(slot) + " of " + std::to_string(total);
-}
-
-std::string nameRow(const std::string& name) {
-    return "    Vornakil Name.. : " + name;
 }
 
 class ViewerRun : public testing::Test {

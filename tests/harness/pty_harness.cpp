@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <regex>
 #include <sstream>
@@ -176,6 +177,10 @@ std::string programPath(std::string_view name) {
 
 std::string toolPath(std::string_view name) {
     return std::string(VORNAKIL_TEST_TOOLS_DIR) + "/" + std::string(name);
+}
+
+bool straceWorks() {
+    return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
 }
 
 TermView::TermView(int rows, int columns) : height(rows), width(columns) {

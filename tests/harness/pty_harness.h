@@ -21,6 +21,9 @@
 std::string programPath(std::string_view name); // creator, viewer
 std::string toolPath(std::string_view name);
 
+// Whether strace is installed and may trace here; tests that need it skip otherwise.
+bool straceWorks();
+
 constexpr std::chrono::milliseconds defaultTimeout{10000};
 
 // The programs number their 16 colours the PC way (1 blue, 4 red); a terminal numbers
