@@ -31,33 +31,6 @@ VornakilRecord incoming(int16_t fighters, int16_t shields, int16_t corbomite) {
     return r;
 }
 
-// What the generator must make, drawn here in the documented order from the same seed.
-VornakilRecord expectedRaider(VornakilRecord r, ClockReading clock) {
-    creator::seedFromClock(clock);
-    r.location = static_cast<int16_t>(11 + creator::randomBelow(989));
-    r.destination = static_cast<int16_t>(11 + creator::randomBelow(989));
-    r.grudge1 = static_cast<int16_t>(2 + creator::randomBelow(23));
-    r.grudge2 = static_cast<int16_t>(2 + creator::randomBelow(23));
-    r.grudge3 = static_cast<int16_t>(2 + creator::randomBelow(23));
-    if (r.location % 4 >= 2)
-        r.grudge2 = static_cast<int16_t>(-11 - creator::randomBelow(10));
-    const int a = creator::randomBelow(9);
-    r.attitude = static_cast<int16_t>(a > 0 ? a - 1 : 0);
-    if (r.attitude == Defend)
-        r.destination = r.location;
-    if (r.attitude == Bloodhunt)
-        r.grudge2 = r.grudge3 = r.grudge1;
-    if (r.fighters < 7500)
-        r.fighters = static_cast<int16_t>(7500 + creator::randomBelow(16235));
-    if (r.shields < 400)
-        r.shields = static_cast<int16_t>(400 + creator::randomBelow(1590));
-    if (r.corbomite < 50)
-        r.corbomite = static_cast<int16_t>(50 + creator::randomBelow(300));
-    assignShortString(r.name, "Kaldo The Hunter");
-    assignShortString(r.ship, "The Taurean Nite Mare");
-    return r;
-}
-
 void expectSameRecord(const VornakilRecord& expected, const VornakilRecord& actual) {
     EXPECT_EQ(actual.location, expected.location);
     EXPECT_EQ(actual.destination, expected.destination);
@@ -84,63 +57,140 @@ template <typename Condition> ClockReading findClock(Condition condition, int fr
     return {};
 }
 
-TEST(Generator, DrawsInOrderAndOnlyWhenTheirConditionsHold) {
-    struct Case {
-        const char* what;
-        int16_t fighters, shields, corbomite;
-    };
-    const Case records[] = {
-        {"all below their floors", 0, 0, 0},      {"one below each floor", 7499, 399, 49},
-        {"exactly at each floor", 7500, 400, 50}, {"largest values", 32767, 32767, 32767},
-        {"negative values", -1, -1, -1},          {"most negative values", -32768, -32768, -32768},
-        {"only fighters low", 100, 1000, 1000},   {"only corbomite low", 8000, 1000, 10},
-    };
-    for (const Case& c : records) {
-        for (int i = 0; i < 400; ++i) {
-            SCOPED_TRACE(testing::Message() << c.what << ", clock " << i * 997);
-            const ClockReading clock = clockAt(i * 997);
-            VornakilRecord r = incoming(c.fighters, c.shields, c.corbomite);
-            const VornakilRecord expected = expectedRaider(r, clock);
-            creator::generateInvincible(r, clock);
-            expectSameRecord(expected, r);
-            if (testing::Test::HasFailure())
-                return;
-        }
+// Raiders worked out by hand from the generator's steps. Above each row are the seed of
+// its clock reading (second and hundredths in the high half, hour and minute in the low)
+// and the draws randomBelow gives from it, bound:value in the order made. Every incoming
+// record is incoming(): location 0, attitude 5, and the row's three counts.
+struct Counts {
+    int16_t fighters, shields, corbomite;
+};
+struct Drawn {
+    int16_t location, destination, grudge1, grudge2, grudge3, attitude;
+    Counts counts;
+};
+struct Golden {
+    const char* what;
+    ClockReading clock;
+    Counts incoming;
+    Drawn raider;
+};
+
+constexpr Golden goldenRaiders[] = {
+    // 0x07630D2D: 989:833 989:874 23:3 23:6 23:20 9:3 16235:1610 1590:80 300:266
+    {"all below their floors; remainder 0, so no corporation; Bloodhunt",
+     {13, 45, 7, 99},
+     {0, 0, 0},
+     {844, 885, 5, 5, 5, Bloodhunt, {9110, 480, 316}}},
+    // 0x00000000: 989:59 989:930 23:4 23:12 23:14 10:9 9:5 16235:15107 1590:620 300:292
+    {"one below each floor; remainder 2, corporation 10; Raid",
+     {0, 0, 0, 0},
+     {7499, 399, 49},
+     {70, 941, 6, -20, 16, Raid, {22607, 1020, 342}}},
+    // 0x03040102: 989:947 989:318 23:5 23:6 23:19 10:8 9:8
+    {"exactly at each floor, so no draws for them; remainder 2, corporation 9; Defend",
+     {1, 2, 3, 4},
+     {7500, 400, 50},
+     {958, 958, 7, -19, 21, Defend, {7500, 400, 50}}},
+    // 0x1E32001E: 989:363 989:898 23:10 23:10 23:15 10:6 9:3
+    {"largest values; remainder 2, corporation 7, overwritten by Bloodhunt",
+     {0, 30, 30, 50},
+     {32767, 32767, 32767},
+     {374, 909, 12, 12, 12, Bloodhunt, {32767, 32767, 32767}}},
+    // 0x0F2A081E: 989:282 989:767 23:6 23:19 23:10 9:0 16235:2900 1590:726 300:37
+    {"negative values; remainder 1; attitude draw 0 is Scout",
+     {8, 30, 15, 42},
+     {-1, -1, -1},
+     {293, 778, 8, 21, 12, Scout, {10400, 1126, 87}}},
+    // 0x3B63173B: 989:427 989:960 23:8 23:2 23:0 10:5 9:2 16235:323 1590:687 300:197
+    {"most negative values; remainder 2, corporation 6; Attack",
+     {23, 59, 59, 99},
+     {-32768, -32768, -32768},
+     {438, 971, 10, -16, 2, Attack, {7823, 1087, 247}}},
+    // 0x08090607: 989:672 989:730 23:17 23:21 23:22 10:9 9:7 16235:11947
+    {"only fighters low; remainder 3, corporation 10; Trapped",
+     {6, 7, 8, 9},
+     {100, 1000, 1000},
+     {683, 741, 19, -20, 24, Trapped, {19447, 1000, 1000}}},
+    // 0x1A350F33: 989:18 989:747 23:4 23:20 23:17 9:8 300:1
+    {"only corbomite low, drawn next after the attitude; remainder 1; Defend",
+     {15, 51, 26, 53},
+     {8000, 1000, 10},
+     {29, 29, 6, 22, 19, Defend, {8000, 1000, 51}}},
+    // 0x0019000F: 989:592 989:28 23:15 23:2 23:19 10:5 9:3 16235:15559 1590:126 300:201
+    {"remainder 3, corporation 6, overwritten by Bloodhunt",
+     {0, 15, 0, 25},
+     {0, 0, 0},
+     {603, 39, 17, 17, 17, Bloodhunt, {23059, 526, 251}}},
+    // 0x1E19001E: 989:740 989:430 23:20 23:19 23:18 10:3 9:1 16235:13301 1590:1568 300:81
+    {"remainder 3, corporation 4; attitude draw 1 is Scout too",
+     {0, 30, 30, 25},
+     {0, 0, 0},
+     {751, 441, 22, -14, 20, Scout, {20801, 1968, 131}}},
+    // 0x21011304: 989:962 989:757 23:20 23:17 23:9 9:6 16235:9196 1590:961 300:73
+    {"remainder 1; Retreat",
+     {19, 4, 33, 1},
+     {0, 0, 0},
+     {973, 768, 22, 19, 11, Retreat, {16696, 1361, 123}}},
+    // 0x16161616: 989:389 989:948 23:10 23:8 23:20 9:4 16235:14833 1590:1314 300:183
+    {"remainder 0; Invade",
+     {22, 22, 22, 22},
+     {0, 0, 0},
+     {400, 959, 12, 10, 22, Invade, {22333, 1714, 233}}},
+};
+
+TEST(Generator, GivesTheRaiderWorkedOutByHandForEachClockReading) {
+    for (const Golden& g : goldenRaiders) {
+        SCOPED_TRACE(g.what);
+        VornakilRecord r = incoming(g.incoming.fighters, g.incoming.shields, g.incoming.corbomite);
+        creator::generateInvincible(r, g.clock);
+        EXPECT_EQ(r.location, g.raider.location);
+        EXPECT_EQ(r.destination, g.raider.destination);
+        EXPECT_EQ(r.grudge1, g.raider.grudge1);
+        EXPECT_EQ(r.grudge2, g.raider.grudge2);
+        EXPECT_EQ(r.grudge3, g.raider.grudge3);
+        EXPECT_EQ(r.attitude, g.raider.attitude);
+        EXPECT_EQ(r.fighters, g.raider.counts.fighters);
+        EXPECT_EQ(r.shields, g.raider.counts.shields);
+        EXPECT_EQ(r.corbomite, g.raider.counts.corbomite);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.name.bytes), sizeof r.name.bytes),
+                  "\x10Kaldo The Hunter"s + std::string(9, '\0'));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.ship.bytes), sizeof r.ship.bytes),
+                  "\x15The Taurean Nite Mare"s + std::string(4, '\0'));
     }
 }
 
 TEST(Generator, FloorsAreComparedAsSigned16BitValues) {
+    struct Count {
+        int16_t VornakilRecord::*field;
+        int lowest, highest; // of a new value
+    };
+    const Count fighters{&VornakilRecord::fighters, 7500, 7500 + 16235 - 1};
+    const Count shields{&VornakilRecord::shields, 400, 400 + 1590 - 1};
+    const Count corbomite{&VornakilRecord::corbomite, 50, 349};
     struct Case {
+        Count count;
         int16_t value;
         bool kept;
     };
-    const Case fighters[] = {{7499, false}, {7500, true}, {32767, true}, {-1, false}, {0, false}};
-    const Case shields[] = {{399, false}, {400, true}, {32767, true}, {-1, false}};
-    const Case corbomite[] = {{49, false}, {50, true}, {1590, true}, {-1, false}};
+    const Case cases[] = {
+        {fighters, 7499, false}, {fighters, 7500, true}, {fighters, 32767, true},
+        {fighters, -1, false},   {fighters, 0, false},   {shields, 399, false},
+        {shields, 400, true},    {shields, 32767, true}, {shields, -1, false},
+        {corbomite, 49, false},  {corbomite, 50, true},  {corbomite, 1590, true},
+        {corbomite, -1, false},
+    };
     for (int seed = 0; seed < 50; ++seed) {
-        for (const Case& c : fighters) {
-            VornakilRecord r = incoming(c.value, 400, 50);
+        for (const Case& c : cases) {
+            // The other two counts sit at their floors and are kept.
+            VornakilRecord r = incoming(7500, 400, 50);
+            r.*c.count.field = c.value;
             creator::generateInvincible(r, clockAt(seed * 31));
+            const int16_t now = r.*c.count.field;
             if (c.kept)
-                EXPECT_EQ(r.fighters, c.value);
+                EXPECT_EQ(now, c.value);
             else
-                EXPECT_TRUE(r.fighters >= 7500 && r.fighters < 7500 + 16235) << c.value;
-        }
-        for (const Case& c : shields) {
-            VornakilRecord r = incoming(7500, c.value, 50);
-            creator::generateInvincible(r, clockAt(seed * 31));
-            if (c.kept)
-                EXPECT_EQ(r.shields, c.value);
-            else
-                EXPECT_TRUE(r.shields >= 400 && r.shields < 400 + 1590) << c.value;
-        }
-        for (const Case& c : corbomite) {
-            VornakilRecord r = incoming(7500, 400, c.value);
-            creator::generateInvincible(r, clockAt(seed * 31));
-            if (c.kept)
-                EXPECT_EQ(r.corbomite, c.value);
-            else
-                EXPECT_TRUE(r.corbomite >= 50 && r.corbomite <= 349) << c.value;
+                EXPECT_TRUE(now >= c.count.lowest && now <= c.count.highest)
+                    << c.value << " became " << now;
         }
     }
 }
@@ -175,7 +225,7 @@ TEST(Generator, NoCorporationDrawShiftsEveryLaterDraw) {
             findClock([remainder](const VornakilRecord& r) { return r.location % 4 == remainder; });
         creator::seedFromClock(clock);
         std::vector<int> draws;
-        for (uint16_t n : {989, 989, 23, 23, 23})
+        for (uint16_t n : std::initializer_list<uint16_t>{989, 989, 23, 23, 23})
             draws.push_back(creator::randomBelow(n));
         const bool corporation = remainder >= 2;
         if (corporation)
@@ -305,7 +355,8 @@ double chiSquareBound(int n) {
 }
 
 TEST(Generator, RandomBelowIsUniform) {
-    for (uint16_t n : {2, 9, 10, 23, 300, 989, 1590, 16235, 40000, 65535}) {
+    for (uint16_t n :
+         std::initializer_list<uint16_t>{2, 9, 10, 23, 300, 989, 1590, 16235, 40000, 65535}) {
         creator::seedRandom(n * 7919u);
         const double statistic = chiSquare(n, 100, [n] { return creator::randomBelow(n); });
         EXPECT_LT(statistic, chiSquareBound(n)) << n;
