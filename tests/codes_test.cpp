@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(AttitudeWords, tablesHoldEachProgramsWords) {
+TEST(AttitudeWords, TablesHoldEachProgramsWords) {
     const char* creator[] = {"To Scout!",   "To Attack!",  "A Bloodhunt!", "To Invade!",
                              "Let's Raid!", "To Retreat!", "Trapped!",     "Defensive!"};
     const char* viewer[] = {" - Scouting!", " - Attacking!",  " - Bloodhunt!", " - Invading!",
@@ -18,7 +18,7 @@ TEST(AttitudeWords, tablesHoldEachProgramsWords) {
     EXPECT_EQ(unusedSlotMarker.size(), 18u);
 }
 
-TEST(DescribeAttitude, givesEachProgramsWordAndMarksUnusedSlots) {
+TEST(DescribeAttitude, GivesEachProgramsWordAndMarksUnusedSlots) {
     struct Case {
         int16_t location;
         int16_t attitude;
@@ -52,7 +52,7 @@ TEST(DescribeAttitude, givesEachProgramsWordAndMarksUnusedSlots) {
     }
 }
 
-TEST(DescribeAttitude, markerKeepsTheOldNamesTailBehindIt) {
+TEST(DescribeAttitude, MarkerKeepsTheOldNamesTailBehindIt) {
     VornakilRecord r;
     assignShortString(r.name, "ABCDEFGHIJKLMNOPQRSTUV"); // 22 characters
     std::string word;
@@ -62,7 +62,7 @@ TEST(DescribeAttitude, markerKeepsTheOldNamesTailBehindIt) {
               std::string(unusedSlotMarker) + "STUV");
 }
 
-TEST(DecodeGrudge, namesPlayersAndCorporations) {
+TEST(DecodeGrudge, NamesPlayersAndCorporations) {
     struct Case {
         int16_t value;
         std::string_view label;

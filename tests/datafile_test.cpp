@@ -60,7 +60,7 @@ class DataFileTest : public testing::Test {
 
 using DataFileDeathTest = DataFileTest;
 
-TEST_F(DataFileTest, fileSizesGiveCountsAndReadsOfSlot1) {
+TEST_F(DataFileTest, FileSizesGiveCountsAndReadsOfSlot1) {
     struct Case {
         size_t size;
         int32_t count;
@@ -93,7 +93,7 @@ TEST_F(DataFileTest, fileSizesGiveCountsAndReadsOfSlot1) {
     }
 }
 
-TEST_F(DataFileTest, operationsOnAClosedFileRecordNotOpen) {
+TEST_F(DataFileTest, OperationsOnAClosedFileRecordNotOpen) {
     VornakilRecord r;
     closeDataFile(file);
     EXPECT_EQ(ioResult(), ioNotOpen);
@@ -108,7 +108,7 @@ TEST_F(DataFileTest, operationsOnAClosedFileRecordNotOpen) {
     EXPECT_EQ(ioResult(), 0) << "ioResult clears the error";
 }
 
-TEST_F(DataFileTest, aSuccessKeepsTheErrorAndAFailureReplacesIt) {
+TEST_F(DataFileTest, ASuccessKeepsTheErrorAndAFailureReplacesIt) {
     writeFileBytes("VORNAKIL.DAT", patternedBytes(140));
     openDataFile(file, FileAccess::readWrite);
     ASSERT_EQ(ioResult(), 0);
@@ -127,7 +127,7 @@ TEST_F(DataFileTest, aSuccessKeepsTheErrorAndAFailureReplacesIt) {
     EXPECT_EQ(ioResult(), ioNotOpen);
 }
 
-TEST_F(DataFileTest, systemErrorsArePassedOn) {
+TEST_F(DataFileTest, SystemErrorsArePassedOn) {
     openDataFile(file, FileAccess::readOnly);
     EXPECT_EQ(ioResult(), ENOENT);
     EXPECT_FALSE(file.isOpen);
@@ -143,7 +143,7 @@ TEST_F(DataFileTest, systemErrorsArePassedOn) {
     EXPECT_EQ(readFileBytes("VORNAKIL.DAT").value_or(""), patternedBytes(140));
 }
 
-TEST_F(DataFileTest, writeBackKeepsTheNamesTailAndTheRestOfTheFile) {
+TEST_F(DataFileTest, WriteBackKeepsTheNamesTailAndTheRestOfTheFile) {
     std::string contents = patternedBytes(150);
     const std::string oldName = "ABCDEFGHIJKLMNOPQRST";
     contents[70] = static_cast<char>(oldName.size());
@@ -179,7 +179,7 @@ TEST_F(DataFileTest, writeBackKeepsTheNamesTailAndTheRestOfTheFile) {
               expected); // "QRST" and the rest stay behind the name
 }
 
-TEST_F(DataFileTest, nameLookupFindsOnlyRegularFilesMatchingWithoutCase) {
+TEST_F(DataFileTest, NameLookupFindsOnlyRegularFilesMatchingWithoutCase) {
     enum class Kind { regularFile, directory, fifo, danglingLink, linkToFile, linkToDevice };
     struct Entry {
         std::string name;
@@ -275,7 +275,7 @@ struct OrdinaryUserFileAccess {
 };
 
 // Without the right to list the directory the file is still found by its name.
-TEST_F(DataFileTest, aDirectoryThatCanBeSearchedButNotListedStillGivesUpTheFile) {
+TEST_F(DataFileTest, ADirectoryThatCanBeSearchedButNotListedStillGivesUpTheFile) {
     const std::string contents = patternedBytes(140);
     writeFileBytes("VORNAKIL.DAT", contents);
     ASSERT_EQ(chmod("VORNAKIL.DAT", 0666), 0);
@@ -295,7 +295,7 @@ TEST_F(DataFileTest, aDirectoryThatCanBeSearchedButNotListedStillGivesUpTheFile)
     }
 }
 
-TEST_F(DataFileTest, aReadOnlyFileOpensForReadingButNotForWriting) {
+TEST_F(DataFileTest, AReadOnlyFileOpensForReadingButNotForWriting) {
     const std::string contents = patternedBytes(140);
     writeFileBytes("VORNAKIL.DAT", contents);
     ASSERT_EQ(chmod("VORNAKIL.DAT", 0444), 0);
@@ -316,7 +316,7 @@ TEST_F(DataFileTest, aReadOnlyFileOpensForReadingButNotForWriting) {
     EXPECT_FALSE(file.isOpen);
 }
 
-TEST(RuntimeErrorLine, showsTheErrorAndTheLocation) {
+TEST(RuntimeErrorLine, ShowsTheErrorAndTheLocation) {
     struct Case {
         uint16_t error;
         CodeLocation at;
@@ -333,7 +333,7 @@ TEST(RuntimeErrorLine, showsTheErrorAndTheLocation) {
         EXPECT_EQ(runtimeErrorLine(c.error, c.at), c.line);
 }
 
-TEST_F(DataFileDeathTest, checkIoEndsTheRunWithTheReport) {
+TEST_F(DataFileDeathTest, CheckIoEndsTheRunWithTheReport) {
     checkIo({0x0001, 0x0002}); // nothing pending: returns
 
     writeFileBytes("VORNAKIL.DAT", patternedBytes(139));

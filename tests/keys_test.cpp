@@ -158,7 +158,7 @@ const Case cases[] = {
     {"\033[Aq\033[6~Q", scan(72) + "q" + scan(81) + "Q"},
 };
 
-TEST(DecodeKeys, turnsTerminalBytesIntoPcKeys) {
+TEST(DecodeKeys, TurnsTerminalBytesIntoPcKeys) {
     for (const Case& c : cases) {
         SCOPED_TRACE(visible(c.in));
         KeyDecoder d;
@@ -167,7 +167,7 @@ TEST(DecodeKeys, turnsTerminalBytesIntoPcKeys) {
     }
 }
 
-TEST(DecodeKeys, givesTheSameKeysWhenBytesArriveOneByOne) {
+TEST(DecodeKeys, GivesTheSameKeysWhenBytesArriveOneByOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(visible(c.in));
         KeyDecoder d;
@@ -176,7 +176,7 @@ TEST(DecodeKeys, givesTheSameKeysWhenBytesArriveOneByOne) {
     }
 }
 
-TEST(DecodeKeys, loneEscIsTheEscKeyOnceTheWaitPasses) {
+TEST(DecodeKeys, LoneEscIsTheEscKeyOnceTheWaitPasses) {
     KeyDecoder d;
     std::string out;
     decodeKeys(d, "\033", 0, out);
@@ -188,7 +188,7 @@ TEST(DecodeKeys, loneEscIsTheEscKeyOnceTheWaitPasses) {
     EXPECT_FALSE(keysPending(d));
 }
 
-TEST(DecodeKeys, resolvesWhatIsPendingBeforeTheBytesAfterTheWait) {
+TEST(DecodeKeys, ResolvesWhatIsPendingBeforeTheBytesAfterTheWait) {
     struct Wait {
         std::string before;
         std::string after;
@@ -218,7 +218,7 @@ TEST(DecodeKeys, resolvesWhatIsPendingBeforeTheBytesAfterTheWait) {
     }
 }
 
-TEST(DecodeKeys, swallowsUnknownSequencesWhole) {
+TEST(DecodeKeys, SwallowsUnknownSequencesWhole) {
     std::string longRun = "\033[";
     for (int i = 0; i < 1000; ++i)
         longRun += "1;";
@@ -236,7 +236,7 @@ TEST(DecodeKeys, swallowsUnknownSequencesWhole) {
     }
 }
 
-TEST(DecodeKeys, keepsPendingBytesBoundedOnAHostileStream) {
+TEST(DecodeKeys, KeepsPendingBytesBoundedOnAHostileStream) {
     KeyDecoder d;
     std::string out;
     decodeKeys(d, "\033[", 0, out);

@@ -43,7 +43,7 @@ Bytes goldenRecord() {
     return b;
 }
 
-TEST(RecordLayout, decodesAndEncodesTheGoldenBytes) {
+TEST(RecordLayout, DecodesAndEncodesTheGoldenBytes) {
     const Bytes golden = goldenRecord();
     uint8_t in[recordSize];
     std::copy(golden.begin(), golden.end(), in);
@@ -67,7 +67,7 @@ TEST(RecordLayout, decodesAndEncodesTheGoldenBytes) {
     EXPECT_TRUE(std::equal(golden.begin(), golden.end(), out));
 }
 
-TEST(RecordLayout, encodesFieldsSetInMemory) {
+TEST(RecordLayout, EncodesFieldsSetInMemory) {
     VornakilRecord r;
     r.grudge1 = -15;
     r.location = 999;
@@ -79,7 +79,7 @@ TEST(RecordLayout, encodesFieldsSetInMemory) {
     EXPECT_EQ(out[63], 0xFF);
 }
 
-TEST(ShortStrings, assignmentChangesOnlyTheLengthAndTheCharactersItStores) {
+TEST(ShortStrings, AssignmentChangesOnlyTheLengthAndTheCharactersItStores) {
     const std::string old = "\x14"
                             "ABCDEFGHIJKLMNOPQRST"
                             "vwxyz";
@@ -111,7 +111,7 @@ TEST(ShortStrings, assignmentChangesOnlyTheLengthAndTheCharactersItStores) {
     }
 }
 
-TEST(ShortStrings, aLengthAboveTheCapacityShowsTheFieldAndIsKept) {
+TEST(ShortStrings, ALengthAboveTheCapacityShowsTheFieldAndIsKept) {
     uint8_t bytes[recordSize] = {};
     bytes[0] = 200;
     std::memset(bytes + 1, 'n', 25);

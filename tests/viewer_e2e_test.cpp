@@ -129,7 +129,7 @@ void expectColours(const PtySession& s, int column, int row, int fg, int bg) {
     EXPECT_FALSE(c.blink) << "column " << column << " row " << row;
 }
 
-TEST_F(ViewerRun, firstPageOfAKnownFileCellByCell) {
+TEST_F(ViewerRun, FirstPageOfAKnownFileCellByCell) {
     writeDataFile(fileOf(fourRaiders()));
     PtySession s;
     ASSERT_TRUE(start(s));
@@ -183,7 +183,7 @@ TEST_F(ViewerRun, firstPageOfAKnownFileCellByCell) {
     EXPECT_EQ(s.waitForExit(), 0);
 }
 
-TEST_F(ViewerRun, plusAndMinusStepAndWrapAtBothEnds) {
+TEST_F(ViewerRun, PlusAndMinusStepAndWrapAtBothEnds) {
     const std::vector<Raider> raiders = fourRaiders();
     writeDataFile(fileOf(raiders));
     PtySession s;
@@ -204,7 +204,7 @@ TEST_F(ViewerRun, plusAndMinusStepAndWrapAtBothEnds) {
     EXPECT_EQ(s.waitForExit(), 0);
 }
 
-TEST_F(ViewerRun, quitKeysEndWithTheirEchoAndLeaveThePage) {
+TEST_F(ViewerRun, QuitKeysEndWithTheirEchoAndLeaveThePage) {
     struct Case {
         const char* what;
         std::string key;
@@ -238,7 +238,7 @@ TEST_F(ViewerRun, quitKeysEndWithTheirEchoAndLeaveThePage) {
     }
 }
 
-TEST_F(ViewerRun, otherKeysAreDroppedWithoutASign) {
+TEST_F(ViewerRun, OtherKeysAreDroppedWithoutASign) {
     struct Case {
         const char* what;
         std::function<void(PtySession&)> type;
@@ -285,7 +285,7 @@ TEST_F(ViewerRun, otherKeysAreDroppedWithoutASign) {
     }
 }
 
-TEST_F(ViewerRun, extendedKeysCountByTheirScanCode) {
+TEST_F(ViewerRun, ExtendedKeysCountByTheirScanCode) {
     struct Case {
         const char* what;
         std::function<void(PtySession&)> type;
@@ -320,7 +320,7 @@ TEST_F(ViewerRun, extendedKeysCountByTheirScanCode) {
     EXPECT_EQ(s.waitForExit(), 0);
 }
 
-TEST_F(ViewerRun, unusedSlotIsShownWithTheMarker) {
+TEST_F(ViewerRun, UnusedSlotIsShownWithTheMarker) {
     writeDataFile(fileOf({
         {"A Name Twenty Two Long", "Old Ship", 0, 10, 20, 30, 40, -11, -12, -13, 0},
         {"Gone", "Wreck", 0, 0, 0, 0, 0, 0, 0, 0, Retreat},
@@ -340,7 +340,7 @@ TEST_F(ViewerRun, unusedSlotIsShownWithTheMarker) {
     EXPECT_EQ(s.waitForExit(), 0);
 }
 
-TEST_F(ViewerRun, shorterRecordLeavesNothingOfTheLongerOne) {
+TEST_F(ViewerRun, ShorterRecordLeavesNothingOfTheLongerOne) {
     writeDataFile(fileOf({
         {"Twentyfive Characters Xyz", "The Longest Ship Name Yet", -32768, 32767, -32768, -32768,
          -32768, -32768, -32768, -32768, Retreat},
@@ -377,7 +377,7 @@ TEST_F(ViewerRun, shorterRecordLeavesNothingOfTheLongerOne) {
     EXPECT_EQ(s.waitForExit(), 0);
 }
 
-TEST_F(ViewerRun, negativeGrudgesKeepTheirSign) {
+TEST_F(ViewerRun, NegativeGrudgesKeepTheirSign) {
     writeDataFile(fileOf({{"Grudger", "Spite", 9, 1, 1, 1, 1, -15, 0, -32768, 3}}));
     PtySession s;
     ASSERT_TRUE(start(s));
@@ -389,7 +389,7 @@ TEST_F(ViewerRun, negativeGrudgesKeepTheirSign) {
     EXPECT_EQ(s.waitForExit(), 0);
 }
 
-TEST_F(ViewerRun, twoRecordFileShowsSlotOneOfOneOnEveryKey) {
+TEST_F(ViewerRun, TwoRecordFileShowsSlotOneOfOneOnEveryKey) {
     writeDataFile(fileOf({{"Lonely", "Solo", 5, 1, 1, 1, 1, 1, 1, 1, 0}}));
     PtySession s;
     ASSERT_TRUE(start(s));
@@ -402,7 +402,7 @@ TEST_F(ViewerRun, twoRecordFileShowsSlotOneOfOneOnEveryKey) {
     EXPECT_EQ(s.rowText(22, true), padded(prompt + "Q"));
 }
 
-TEST_F(ViewerRun, fileWithoutRaidersShowsAnEmptyRecordNumberedZeroOfZero) {
+TEST_F(ViewerRun, FileWithoutRaidersShowsAnEmptyRecordNumberedZeroOfZero) {
     struct Case {
         const char* what;
         std::string bytes;
@@ -448,7 +448,7 @@ TEST_F(ViewerRun, fileWithoutRaidersShowsAnEmptyRecordNumberedZeroOfZero) {
     }
 }
 
-TEST_F(ViewerRun, filesBeyondSlot32767BrowseTheFirst32767Raiders) {
+TEST_F(ViewerRun, FilesBeyondSlot32767BrowseTheFirst32767Raiders) {
     for (int records : {32768, 40000}) {
         SCOPED_TRACE(std::to_string(records) + " records");
         writeDataFile(numberedFile(records));
@@ -469,7 +469,7 @@ TEST_F(ViewerRun, filesBeyondSlot32767BrowseTheFirst32767Raiders) {
     }
 }
 
-TEST_F(ViewerRun, typedAheadKeysAreAllWorkedThrough) {
+TEST_F(ViewerRun, TypedAheadKeysAreAllWorkedThrough) {
     writeDataFile(numberedFile(40000));
     PtySession s;
     ASSERT_TRUE(start(s));
@@ -484,7 +484,7 @@ TEST_F(ViewerRun, typedAheadKeysAreAllWorkedThrough) {
     EXPECT_EQ(s.waitForExit(), 0);
 }
 
-TEST_F(ViewerRun, readOnlyFileIsViewed) {
+TEST_F(ViewerRun, ReadOnlyFileIsViewed) {
     writeDataFile(fileOf(fourRaiders()), 0444);
     PtySession s;
     ASSERT_TRUE(start(s));
@@ -496,7 +496,7 @@ TEST_F(ViewerRun, readOnlyFileIsViewed) {
 
 // Root may write to any file, so only an ordinary user shows that the open asks for
 // nothing but reading.
-TEST_F(ViewerRun, filesAsAnOrdinaryUserSees) {
+TEST_F(ViewerRun, FilesAsAnOrdinaryUserSees) {
     const std::string setpriv = "/usr/bin/setpriv";
     if (access(setpriv.c_str(), X_OK) != 0)
         GTEST_SKIP() << "setpriv is not available";
@@ -534,7 +534,7 @@ TEST_F(ViewerRun, filesAsAnOrdinaryUserSees) {
     }
 }
 
-TEST_F(ViewerRun, missingFileGivesTwoLinesAndStatusOne) {
+TEST_F(ViewerRun, MissingFileGivesTwoLinesAndStatusOne) {
     PtySession s;
     ASSERT_TRUE(start(s));
     EXPECT_EQ(s.waitForExit(), 1);
@@ -547,7 +547,7 @@ TEST_F(ViewerRun, missingFileGivesTwoLinesAndStatusOne) {
     EXPECT_TRUE(sameSettings(s.settingsAtStart(), s.settingsNow()));
 }
 
-TEST_F(ViewerRun, ctrlCEndsWith255AndGivesTheTerminalBack) {
+TEST_F(ViewerRun, CtrlCEndsWith255AndGivesTheTerminalBack) {
     writeDataFile(fileOf(fourRaiders()));
     PtySession s;
     ASSERT_TRUE(start(s));
@@ -560,7 +560,7 @@ TEST_F(ViewerRun, ctrlCEndsWith255AndGivesTheTerminalBack) {
     EXPECT_TRUE(s.cursorVisible());
 }
 
-TEST_F(ViewerRun, endOfInputEndsTheBrowseAsEscDoes) {
+TEST_F(ViewerRun, EndOfInputEndsTheBrowseAsEscDoes) {
     writeDataFile(fileOf(fourRaiders()));
     PtySession s;
     PtyOptions options;

@@ -50,7 +50,7 @@ class ViewerScreens : public testing::Test {
     }
 };
 
-TEST_F(ViewerScreens, bannerFillsRowsOneToSevenWhiteOnBlue) {
+TEST_F(ViewerScreens, BannerFillsRowsOneToSevenWhiteOnBlue) {
     const std::string rows[] = {
         "\xC9" + std::string(37, '\xCD') + "\xBB",
         "\xBA" + std::string(37, ' ') + "\xBA",
@@ -79,7 +79,7 @@ TEST_F(ViewerScreens, bannerFillsRowsOneToSevenWhiteOnBlue) {
     EXPECT_FALSE(screen().blink);
 }
 
-TEST_F(ViewerScreens, pageShowsEveryLabelAndValueWhiteOnBlack) {
+TEST_F(ViewerScreens, PageShowsEveryLabelAndValueWhiteOnBlack) {
     loadRaider(grak);
     viewer::drawRecordPage(3, 5);
 
@@ -102,7 +102,7 @@ TEST_F(ViewerScreens, pageShowsEveryLabelAndValueWhiteOnBlack) {
     EXPECT_EQ(screen().bg, 0);
 }
 
-TEST_F(ViewerScreens, rowsNineAndTwentyOneAndTheBannerAreNeverTouched) {
+TEST_F(ViewerScreens, RowsNineAndTwentyOneAndTheBannerAreNeverTouched) {
     const Screen before = [] {
         moveCursor(5, 9);
         setTextColour(12);
@@ -122,7 +122,7 @@ TEST_F(ViewerScreens, rowsNineAndTwentyOneAndTheBannerAreNeverTouched) {
                 << "column " << col << " row " << row;
 }
 
-TEST_F(ViewerScreens, shorterRecordLeavesNothingOfTheLongerOne) {
+TEST_F(ViewerScreens, ShorterRecordLeavesNothingOfTheLongerOne) {
     const Raider longer{"Twentyfive Characters Xyz",
                         "Twentyfive Characters Abc",
                         -32768,
@@ -157,7 +157,7 @@ TEST_F(ViewerScreens, shorterRecordLeavesNothingOfTheLongerOne) {
     EXPECT_EQ(screen().row, alone.row);
 }
 
-TEST_F(ViewerScreens, recordNumberRowGivesSlotAndRaiderTotal) {
+TEST_F(ViewerScreens, RecordNumberRowGivesSlotAndRaiderTotal) {
     struct Case {
         int16_t slot;
         uint16_t count;
@@ -180,7 +180,7 @@ TEST_F(ViewerScreens, recordNumberRowGivesSlotAndRaiderTotal) {
     }
 }
 
-TEST_F(ViewerScreens, unusedSlotShowsTheMarkerAndNoWordForAttitudeZero) {
+TEST_F(ViewerScreens, UnusedSlotShowsTheMarkerAndNoWordForAttitudeZero) {
     struct Case {
         int16_t attitude;
         std::string row20;
@@ -200,7 +200,7 @@ TEST_F(ViewerScreens, unusedSlotShowsTheMarkerAndNoWordForAttitudeZero) {
     }
 }
 
-TEST_F(ViewerScreens, namesAreShownAsStoredAndNeverBeyondTwentyFiveCharacters) {
+TEST_F(ViewerScreens, NamesAreShownAsStoredAndNeverBeyondTwentyFiveCharacters) {
     loadRaider(grak);
     // Code page 437 bytes go to the screen unchanged.
     assignShortString(viewer::record.ship, "\x80\xC9\xFE ship");
