@@ -277,7 +277,7 @@ TEST_P(FileTable, Viewer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FileTable, testing::ValuesIn(fileCases),
-                         [](const auto& info) { return caseName(info.param.what); });
+                         [](const auto& row) { return caseName(row.param.what); });
 
 } // namespace
 

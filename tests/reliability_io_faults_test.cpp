@@ -459,7 +459,7 @@ const CreatorFault creatorFaults[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CreatorFaultRun, testing::ValuesIn(creatorFaults),
-                         [](const auto& info) { return caseName(info.param.what); });
+                         [](const auto& row) { return caseName(row.param.what); });
 
 // ---- Creators at the same time ----
 
@@ -645,7 +645,7 @@ const ViewerFault viewerFaults[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ViewerFaultRun, testing::ValuesIn(viewerFaults),
-                         [](const auto& info) { return caseName(info.param.what); });
+                         [](const auto& row) { return caseName(row.param.what); });
 
 // ---- Every call on the data file, one after another ----
 

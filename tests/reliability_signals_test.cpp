@@ -272,7 +272,7 @@ constexpr SignalCase signalCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, SignalRun, testing::ValuesIn(signalCases),
-                         [](const auto& info) { return caseName(info.param.what); });
+                         [](const auto& row) { return caseName(row.param.what); });
 
 } // namespace
 

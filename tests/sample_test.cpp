@@ -212,8 +212,8 @@ TEST_P(MakeSampleRecordsTest, WritesThatManyRecords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, MakeSampleRecordsTest, testing::Values(0, 1, 2, 13, 32767, 40000),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return std::to_string(info.param) + "Records";
+                         [](const testing::TestParamInfo<int>& row) {
+                             return std::to_string(row.param) + "Records";
                          });
 
 TEST_F(MakeSampleTest, BigFilesAreTheSameEveryTime) {
@@ -275,8 +275,8 @@ TEST_P(MakeSampleExistingTest, RefusesToOverwrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MakeSampleExistingTest, testing::ValuesIn(existingCases),
-                         [](const testing::TestParamInfo<ExistingCase>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<ExistingCase>& row) {
+                             return std::string(row.param.name);
                          });
 
 TEST_F(MakeSampleTest, ReportsAPathItCannotCreate) {

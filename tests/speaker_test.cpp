@@ -199,8 +199,8 @@ std::vector<Stretch> expectedStretches(const std::vector<Segment>& layout) {
 std::string describe(const std::vector<Stretch>& stretches) {
     std::ostringstream out;
     for (const Stretch& stretch : stretches) {
-        out << (stretch.sound ? " sound " : " silence ") << stretch.length / double(framesPerMs)
-            << "ms@" << stretch.start / double(framesPerMs);
+        out << (stretch.sound ? " sound " : " silence ") << double(stretch.length) / framesPerMs
+            << "ms@" << double(stretch.start) / framesPerMs;
     }
     return out.str();
 }
@@ -302,8 +302,8 @@ TEST_P(SpeakerCaptureTest, CaptureHoldsTheTonesAndSilencesAsked) {
         << "found:" << describe(found) << "\nasked:" << describe(asked);
     for (size_t i = 0; i < asked.size(); ++i) {
         EXPECT_EQ(found[i].sound, asked[i].sound) << "run " << i;
-        EXPECT_NEAR(found[i].start, asked[i].start, framesPerMs) << "run " << i;
-        EXPECT_NEAR(found[i].length, asked[i].length, framesPerMs) << "run " << i;
+        EXPECT_NEAR(double(found[i].start), double(asked[i].start), framesPerMs) << "run " << i;
+        EXPECT_NEAR(double(found[i].length), double(asked[i].length), framesPerMs) << "run " << i;
     }
 
     // Tones next to each other (2800 and 2900 Hz) cannot be split reliably from the
@@ -342,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Half-waves of fractional length, and durations off the 10 ms grid.
         CueCase{"OddFrequenciesAndDurations",
                 {{1000, 1}, {1500, 3}, {0, 7}, {440, 123}, {2999, 1}, {0, 1}, {1234, 17}}}),
-    [](const ::testing::TestParamInfo<CueCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CueCase>& row) { return std::string(row.param.name); });
 
 // ---- The sound system is left alone until a tone sounds ----
 
