@@ -10,6 +10,7 @@
 
 #include "codes.h"
 #include "creator.h"
+#include "raider_fixture.h"
 #include "record.h"
 
 namespace {
@@ -152,10 +153,8 @@ TEST(Generator, GivesTheRaiderWorkedOutByHandForEachClockReading) {
         EXPECT_EQ(r.fighters, g.raider.counts.fighters);
         EXPECT_EQ(r.shields, g.raider.counts.shields);
         EXPECT_EQ(r.corbomite, g.raider.counts.corbomite);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.name.bytes), sizeof r.name.bytes),
-                  "\x10Kaldo The Hunter"s + std::string(9, '\0'));
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.ship.bytes), sizeof r.ship.bytes),
-                  "\x15The Taurean Nite Mare"s + std::string(4, '\0'));
+        EXPECT_EQ(fieldBytes(r.name), "\x10Kaldo The Hunter"s + std::string(9, '\0'));
+        EXPECT_EQ(fieldBytes(r.ship), "\x15The Taurean Nite Mare"s + std::string(4, '\0'));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "raider_fixture.h"
 #include "record.h"
 
 namespace {
@@ -16,10 +17,6 @@ ShortString shortStringOf(std::string_view field) {
     ShortString s;
     std::memcpy(s.bytes, field.data(), std::min(field.size(), sizeof s.bytes));
     return s;
-}
-
-std::string fieldOf(const ShortString& s) {
-    return {reinterpret_cast<const char*>(s.bytes), sizeof s.bytes};
 }
 
 // A record as it lies in the file: both strings carry old characters behind their length.
@@ -106,7 +103,7 @@ TEST(ShortStrings, AssignmentChangesOnlyTheLengthAndTheCharactersItStores) {
         SCOPED_TRACE(std::string(c.value));
         ShortString s = shortStringOf(old);
         assignShortString(s, c.value);
-        EXPECT_EQ(fieldOf(s), c.field);
+        EXPECT_EQ(fieldBytes(s), c.field);
         EXPECT_EQ(shortStringValue(s), c.value.substr(0, shortStringCapacity));
     }
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pty_harness.h"
+#include "raider_fixture.h"
 #include "record.h"
 #include "scratch_dir.h"
 
@@ -62,17 +63,10 @@ ToolRun runMakeSample(const std::vector<std::string>& args, const std::string& e
 }
 
 std::vector<VornakilRecord> decodeFile(const std::string& bytes) {
-    std::vector<VornakilRecord> records(bytes.size() / recordSize);
-    for (size_t i = 0; i < records.size(); ++i) {
-        uint8_t raw[recordSize];
-        std::memcpy(raw, bytes.data() + i * recordSize, recordSize);
-        decodeRecord(raw, records[i]);
-    }
+    std::vector<VornakilRecord> records;
+    for (size_t slot = 0; slot < bytes.size() / recordSize; ++slot)
+        records.push_back(recordInSlot(bytes, static_cast<int>(slot)));
     return records;
-}
-
-std::string fieldBytes(const ShortString& s) {
-    return {reinterpret_cast<const char*>(s.bytes), sizeof s.bytes};
 }
 
 // A whole 26-byte field: the length, the value, old bytes kept behind it, zeros after.

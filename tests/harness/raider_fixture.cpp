@@ -24,6 +24,10 @@ VornakilRecord raiderRecord(const Raider& v, Tails tails) {
     return r;
 }
 
+std::string fieldBytes(const ShortString& s) {
+    return {reinterpret_cast<const char*>(s.bytes), sizeof s.bytes};
+}
+
 std::string recordBytes(const VornakilRecord& r) {
     uint8_t bytes[recordSize];
     encodeRecord(r, bytes);

@@ -21,6 +21,9 @@ enum class Tails { zero, letters };
 // A record holding the values.
 VornakilRecord raiderRecord(const Raider& v, Tails tails = Tails::zero);
 
+// A short string's 26 bytes: the length, the characters and whatever lies behind them.
+std::string fieldBytes(const ShortString& s);
+
 // A record's 70 bytes as the data file holds them.
 std::string recordBytes(const VornakilRecord& r);
 std::string recordBytes(const Raider& v, Tails tails = Tails::zero);
