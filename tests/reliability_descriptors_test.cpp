@@ -13,6 +13,7 @@
 
 #include "case_name.h"
 #include "plain_run.h"
+#include "raider_fixture.h"
 #include "record.h"
 #include "scratch_dir.h"
 
@@ -20,25 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string encoded(const VornakilRecord& r) {
-    uint8_t bytes[recordSize];
-    encodeRecord(r, bytes);
-    return std::string(reinterpret_cast<const char*>(bytes), recordSize);
-}
-
+// Stray bytes behind the names, which the creator must keep.
 std::string raider(const std::string& name) {
-    VornakilRecord r;
-    // Stray bytes behind the names, which the creator must keep.
-    for (int i = 1; i <= shortStringCapacity; ++i) {
-        r.name.bytes[i] = static_cast<uint8_t>('a' + i % 26);
-        r.ship.bytes[i] = static_cast<uint8_t>('A' + i % 26);
-    }
-    assignShortString(r.name, name);
-    assignShortString(r.ship, "Ship of " + name);
-    r.location = 321;
-    r.fighters = 100;
-    r.attitude = 2;
-    return encoded(r);
+    return recordBytes(
+        {.name = name, .ship = "Ship of " + name, .location = 321, .fighters = 100, .attitude = 2},
+        Tails::letters);
 }
 
 // Slot 0 and four raiders, then a tail that is no record.
@@ -58,17 +45,11 @@ testing::AssertionResult newRaiderInSlotOne(const std::string& before, const std
     if (after.compare(0, 70, before, 0, 70) != 0 ||
         after.compare(140, std::string::npos, before, 140) != 0)
         return testing::AssertionFailure() << "bytes outside slot 1 changed";
-    uint8_t raw[recordSize];
-    std::copy_n(after.begin() + 70, recordSize, raw);
-    VornakilRecord r;
-    decodeRecord(raw, r);
-    VornakilRecord old;
-    std::copy_n(before.begin() + 70, recordSize, raw);
-    decodeRecord(raw, old);
-    VornakilRecord expected = old;
+    const VornakilRecord r = recordInSlot(after, 1);
+    VornakilRecord expected = recordInSlot(before, 1);
     assignShortString(expected.name, "Kaldo The Hunter");
     assignShortString(expected.ship, "The Taurean Nite Mare");
-    if (encoded(r).substr(0, 52) != encoded(expected).substr(0, 52))
+    if (recordBytes(r).substr(0, 52) != recordBytes(expected).substr(0, 52))
         return testing::AssertionFailure() << "slot 1 holds no whole new raider's names";
     if (r.fighters < 7500 || r.shields < 400 || r.corbomite < 50 || r.attitude < 0 ||
         r.attitude > 7)
@@ -210,7 +191,7 @@ TEST_P(DescriptorRun, DataFileKeepsItsPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DescriptorRun, testing::ValuesIn(descriptorCases()),
-                         [](const auto& info) { return caseName(describe(info.param).c_str()); });
+                         [](const auto& row) { return caseName(describe(row.param).c_str()); });
 
 } // namespace
 

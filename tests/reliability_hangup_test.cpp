@@ -12,6 +12,7 @@
 
 #include "plain_run.h"
 #include "pty_harness.h"
+#include "raider_fixture.h"
 #include "record.h"
 #include "scratch_dir.h"
 
@@ -22,14 +23,9 @@ using std::chrono::milliseconds;
 
 std::string raidersFile() {
     std::string bytes;
-    for (int slot = 0; slot <= 3; ++slot) {
-        VornakilRecord r;
-        assignShortString(r.name, "Raider " + std::to_string(slot));
-        r.location = static_cast<int16_t>(100 + slot);
-        uint8_t raw[recordSize];
-        encodeRecord(r, raw);
-        bytes.append(reinterpret_cast<const char*>(raw), recordSize);
-    }
+    for (int slot = 0; slot <= 3; ++slot)
+        bytes += recordBytes({.name = "Raider " + std::to_string(slot),
+                              .location = static_cast<int16_t>(100 + slot)});
     return bytes;
 }
 
@@ -89,9 +85,9 @@ const HangUpCase hangUpCases[] = {
     {"controlling terminal", true, 40},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, HangUp, testing::ValuesIn(hangUpCases), [](const auto& info) {
-    return info.param.controllingTerminal ? std::string("ControllingTerminal")
-                                          : std::string("OtherTerminal");
+INSTANTIATE_TEST_SUITE_P(Table, HangUp, testing::ValuesIn(hangUpCases), [](const auto& row) {
+    return row.param.controllingTerminal ? std::string("ControllingTerminal")
+                                         : std::string("OtherTerminal");
 });
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "case_name.h"
 #include "plain_run.h"
 #include "pty_harness.h"
+#include "raider_fixture.h"
 #include "record.h"
 #include "scratch_dir.h"
 
@@ -21,19 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string encoded(const VornakilRecord& r) {
-    uint8_t bytes[recordSize];
-    encodeRecord(r, bytes);
-    return std::string(reinterpret_cast<const char*>(bytes), recordSize);
-}
-
 std::string raider(const std::string& name) {
-    VornakilRecord r;
-    assignShortString(r.name, name);
-    assignShortString(r.ship, "Ship of " + name);
-    r.location = 44;
-    r.fighters = 9;
-    return encoded(r);
+    return recordBytes({.name = name, .ship = "Ship of " + name, .location = 44, .fighters = 9});
 }
 
 // Slot 0 and two raiders.
@@ -121,7 +111,7 @@ TEST_P(LostOutputRun, EndsWithTheWritesError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LostOutputRun, testing::ValuesIn(lostOutputCases),
-                         [](const auto& info) { return caseName(info.param.what); });
+                         [](const auto& row) { return caseName(row.param.what); });
 
 } // namespace
 

@@ -8,7 +8,7 @@
 #include "record.h"
 
 struct Raider {
-    std::string name, ship;
+    std::string name{}, ship{};
     int16_t location = 0, fighters = 0, shields = 0, corbomite = 0, destination = 0, grudge1 = 0,
             grudge2 = 0, grudge3 = 0, attitude = 0;
 };
