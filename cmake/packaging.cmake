@@ -72,7 +72,7 @@ endif()
 include(CPack)
 
 if(BUILD_TESTING)
-  add_test(NAME install_tree
+  add_test(NAME Install.TreeHoldsTheProgramsAndPages
            COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
                    -DPREFIX=${CMAKE_BINARY_DIR}/install-test -DMANDIR=${CMAKE_INSTALL_MANDIR}
                    -DDOCDIR=${doc_dir} -P ${CMAKE_CURRENT_LIST_DIR}/check_install.cmake)
@@ -81,7 +81,7 @@ endif()
 # The package test builds the package from the built programs. A sanitizer build would
 # package sanitized programs that depend on the sanitizer libraries, so it is left out.
 if(BUILD_TESTING AND NOT VORNAKIL_SANITIZE)
-  add_test(NAME debian_package
+  add_test(NAME Package.DebianPackageIsWellFormed
            COMMAND ${CMAKE_COMMAND}
                    -DCPACK=${CMAKE_CPACK_COMMAND}
                    -DCPACK_CONFIG=${CMAKE_BINARY_DIR}/CPackConfig.cmake
@@ -94,6 +94,6 @@ if(BUILD_TESTING AND NOT VORNAKIL_SANITIZE)
                    -DLICENCE=${PROJECT_SOURCE_DIR}/LICENSE
                    "-DFALLBACK_DEPENDS=${fallback_depends}"
                    -P ${CMAKE_CURRENT_LIST_DIR}/check_package.cmake)
-  set_tests_properties(debian_package PROPERTIES
+  set_tests_properties(Package.DebianPackageIsWellFormed PROPERTIES
       SKIP_REGULAR_EXPRESSION "package check skipped" TIMEOUT 300)
 endif()
