@@ -3,7 +3,7 @@
 #include <array>
 
 // Byte 0 and byte 255 show as blanks, as on a text console.
-const char16_t cp437ToUnicode[256] = {
+constexpr char16_t cp437ToUnicode[256] = {
     u' ',      u'\u263A', u'\u263B', u'\u2665', u'\u2666', u'\u2663', u'\u2660', u'\u2022',
     u'\u25D8', u'\u25CB', u'\u25D9', u'\u2642', u'\u2640', u'\u266A', u'\u266B', u'\u263C',
     u'\u25BA', u'\u25C4', u'\u2195', u'\u203C', u'\u00B6', u'\u00A7', u'\u25AC', u'\u21A8',
@@ -38,14 +38,45 @@ const char16_t cp437ToUnicode[256] = {
     u'\u00B0', u'\u2219', u'\u00B7', u'\u221A', u'\u207F', u'\u00B2', u'\u25A0', u'\u00A0',
 };
 
+const char cp437Ascii[257] = {" oo*****#o#????*"
+                              "><|!PS-|^v><L-^v"
+                              " !\"#$%&'()*+,-./"
+                              "0123456789:;<=>?"
+                              "@ABCDEFGHIJKLMNO"
+                              "PQRSTUVWXYZ[\\]^_"
+                              "`abcdefghijklmno"
+                              "pqrstuvwxyz{|}~?"
+                              "CueaaaaceeeiiiAA"
+                              "E??ooouuyOUcLYPf"
+                              "aiounNao?--?"
+                              "?!<>"
+                              "###|++++++|+++++"
+                              "++++-++++++++-++"
+                              "+++++++++++#####"
+                              "aB?nEoutOOOd?oen"
+                              "=?><?"
+                              "?/~o..?n2# "};
+
 namespace {
+
+constexpr uint8_t U = armUp, D = armDown, L = armLeft, R = armRight;
+
+// Bytes 0xB3 (│) to 0xDA (┌).
+constexpr uint8_t lineArms[0xDA - 0xB3 + 1] = {
+    U | D,     U | D | L,     U | D | L,     U | D | L, D | L,         D | L,     U | D | L,
+    U | D,     D | L,         U | L,         U | L,     U | L,         D | L,     U | R,
+    U | L | R, D | L | R,     U | D | R,     L | R,     U | D | L | R, U | D | R, U | D | R,
+    U | R,     D | R,         U | L | R,     D | L | R, U | D | R,     L | R,     U | D | L | R,
+    U | L | R, U | L | R,     D | L | R,     D | L | R, U | R,         U | R,     D | R,
+    D | R,     U | D | L | R, U | D | L | R, U | L,     D | R,
+};
 
 struct Utf8Glyph {
     char bytes[3];
     uint8_t length;
 };
 
-std::array<Utf8Glyph, 256> buildUtf8Table() {
+constexpr std::array<Utf8Glyph, 256> buildUtf8Table() {
     std::array<Utf8Glyph, 256> table{};
     for (int i = 0; i < 256; ++i) {
         char16_t u = cp437ToUnicode[i];
@@ -67,11 +98,16 @@ std::array<Utf8Glyph, 256> buildUtf8Table() {
     return table;
 }
 
-const std::array<Utf8Glyph, 256> utf8Table = buildUtf8Table();
+// Worked out when compiling: nothing runs for it at start-up.
+constexpr std::array<Utf8Glyph, 256> utf8Table = buildUtf8Table();
 
 } // namespace
 
 std::string_view cp437Utf8(uint8_t byte) {
     const Utf8Glyph& g = utf8Table[byte];
     return std::string_view(g.bytes, g.length);
+}
+
+uint8_t cp437LineArms(uint8_t byte) {
+    return byte >= 0xB3 && byte <= 0xDA ? lineArms[byte - 0xB3] : 0;
 }

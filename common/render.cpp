@@ -1,23 +1,16 @@
 #include "render.h"
 
 #include <bit>
-#include <cstdint>
+#include <climits>
 #include <cstring>
-#include <string_view>
 #include <type_traits>
 
 #include "cp437.h"
+#include "cursor_moves.h"
+#include "glyphs.h"
+#include "painter.h"
 
 namespace {
-
-// Palette colour numbers put blue in bit 0 and red in bit 2; ANSI colours the other way round.
-int ansiColour(int palette) {
-    return ((palette & 1) << 2) | (palette & 2) | ((palette & 4) >> 2);
-}
-
-// An unchanged stretch shorter than this is resent rather than jumped over: a new cursor
-// position costs about as much.
-constexpr int jumpCost = 7;
 
 // Cells are compared as whole words and rows with memcmp: a Cell has no padding, and the
 // bool in it is only ever 0 or 1.
@@ -25,161 +18,383 @@ static_assert(sizeof(Cell) == 4 && std::has_unique_object_representations_v<Cell
               std::is_trivially_copyable_v<Cell>);
 
 bool sameCells(const Cell* a, const Cell* b, int count) {
-    return std::memcmp(a, b, sizeof(Cell) * count) == 0;
+    return std::memcmp(a, b, sizeof(Cell) * static_cast<size_t>(count)) == 0;
+}
+
+bool sameCell(const Cell* a, const Cell* b) {
+    return std::bit_cast<uint32_t>(*a) == std::bit_cast<uint32_t>(*b);
+}
+
+// Two cells as one word: the first in the low half.
+uint64_t pairAt(const Cell* c) {
+    uint64_t v;
+    std::memcpy(&v, c, sizeof v);
+    return v;
+}
+static_assert(std::endian::native == std::endian::little);
+
+// Whether eight cells differ, as four words.
+bool eightDiffer(const Cell* a, const Cell* b) {
+    return ((pairAt(a) ^ pairAt(b)) | (pairAt(a + 2) ^ pairAt(b + 2)) |
+            (pairAt(a + 4) ^ pairAt(b + 4)) | (pairAt(a + 6) ^ pairAt(b + 6))) != 0;
 }
 
 // Narrows [first, last) to the columns from the first cell that differs to the last one,
-// four cells at a time; the rows must differ somewhere in it.
+// eight cells at a time, then two, then one; the rows must differ somewhere in it.
 void narrowToDifferences(const Cell* a, const Cell* b, int& first, int& last) {
-    while (last - first >= 4 && sameCells(a + last - 4, b + last - 4, 4))
-        last -= 4;
-    while (sameCells(a + last - 1, b + last - 1, 1))
+    while (last - first >= 8 && !eightDiffer(a + last - 8, b + last - 8))
+        last -= 8;
+    for (; last - first >= 2; last -= 2) {
+        if (const uint64_t x = pairAt(a + last - 2) ^ pairAt(b + last - 2)) {
+            last -= std::countl_zero(x) >= 32 ? 1 : 0;
+            break;
+        }
+    }
+    while (sameCell(a + last - 1, b + last - 1))
         --last;
-    while (last - first >= 4 && sameCells(a + first, b + first, 4))
-        first += 4;
-    while (sameCells(a + first, b + first, 1))
+    while (last - first >= 8 && !eightDiffer(a + first, b + first))
+        first += 8;
+    for (; last - first >= 2; first += 2) {
+        if (const uint64_t x = pairAt(a + first) ^ pairAt(b + first)) {
+            first += std::countr_zero(x) >= 32 ? 1 : 0;
+            break;
+        }
+    }
+    while (sameCell(a + first, b + first))
         ++first;
 }
 
-// The colours of a cell, its character masked out.
-constexpr uint32_t charBits = std::bit_cast<uint32_t>(Cell{0xFF, 0, 0, false});
-
-uint32_t colourBits(const Cell& c) {
-    return std::bit_cast<uint32_t>(c) & ~charBits;
+uint32_t bitsOf(const Cell& c) {
+    return std::bit_cast<uint32_t>(c);
 }
 
-struct Pen {
-    bool known = false;
-    uint32_t colours = 0; // as colourBits gives them
+constexpr uint32_t charBits = std::bit_cast<uint32_t>(Cell{0xFF, 0, 0, false});
+constexpr uint32_t fgBits = std::bit_cast<uint32_t>(Cell{0, 0xFF, 0, false});
+
+bool looksSame(const Cell& a, const Cell& b) {
+    const uint32_t differ = bitsOf(a) ^ bitsOf(b);
+    if (differ == 0)
+        return true;
+    // Blanks that differ in their foreground alone, or blanks of byte 0 and of a space.
+    return (differ & ~(fgBits | charBits)) == 0 && isBlank(a.ch) && isBlank(b.ch);
+}
+
+// What erasing leaves where the terminal erases in the current background.
+bool erasable(const Cell& c, uint8_t bg) {
+    return (bitsOf(c) & ~(fgBits | charBits)) == bitsOf(Cell{0, 0, bg, false}) && isBlank(c.ch);
+}
+
+// Palette colour numbers put blue in bit 0 and red in bit 2; ANSI colours the other way round.
+int ansiColour(int palette) {
+    return ((palette & 1) << 2) | (palette & 2) | ((palette & 4) >> 2);
+}
+
+// The longest a move, a pen, a change of character set and a glyph can be, with room for
+// an erase or a repeat after them.
+constexpr int cellBytesMax = 16 + 16 + 2 * sizeof(CapString::bytes) + 3 + 8;
+constexpr int rowBufferSize = screenColumns * cellBytesMax;
+
+// The colours of a cell the pen would draw, character masked out; never a cell's when the
+// pen is not known whole.
+uint32_t penBits(const TerminalPen& pen) {
+    return pen.known && pen.fgKnown ? bitsOf(Cell{0, pen.fg, pen.bg, pen.blink}) : ~0u;
+}
+
+bool hasPen(const TerminalPen& pen, const Cell& c) {
+    return pen.known && pen.bg == c.bg && pen.blink == c.blink &&
+           (isBlank(c.ch) || (pen.fgKnown && pen.fg == c.fg));
+}
+
+void changePen(Painter& p, const Cell& c) {
+    TerminalPen& pen = p.pen;
+    const bool needFg = !isBlank(c.ch);
+    char*& at = p.at;
+    at = putText(at, "\x1b[");
+    // Blinking is only ever turned off by a reset, which every terminal knows.
+    const bool reset = !pen.known || (pen.blink && !c.blink);
+    bool first = true;
+    auto param = [&](int n) {
+        if (!first)
+            *at++ = ';';
+        at = putNumber(at, n);
+        first = false;
+    };
+    if (reset) {
+        param(0);
+        pen.fgKnown = false;
+    }
+    // Bright colours as 90-97, never as bold, so no terminal shows them in a heavier face.
+    if (needFg && (!pen.fgKnown || pen.fg != c.fg)) {
+        param((c.fg < 8 ? 30 : 90) + ansiColour(c.fg & 7));
+        pen.fg = c.fg;
+        pen.fgKnown = true;
+    }
+    if (reset || pen.bg != c.bg)
+        param(40 + ansiColour(c.bg & 7));
+    if (c.blink && (reset || !pen.blink))
+        param(5);
+    *at++ = 'm';
+    pen.known = true;
+    pen.bg = c.bg;
+    pen.blink = c.blink;
+}
+
+inline void setPen(Painter& p, const Cell& c) {
+    if (!hasPen(p.pen, c))
+        changePen(p, c);
+}
+
+struct RowBase {
+    const Cell* cells = nullptr; // what the terminal shows on the row, or
+    bool cleared = false;        // the row is erased in the background `clearedBg`
+    uint8_t clearedBg = 0;
 };
 
-// A row is put together in a buffer and appended whole. It can need at most a cursor
-// position, a pen and a three-byte glyph for each of its cells.
-constexpr int positionBytes = 12; // ESC [ row ; column H, four digits each at most
-constexpr int penBytes = 12;      // ESC [ 0 ; 97 ; 47 ; 5 m
-constexpr int rowBufferSize = screenColumns * (positionBytes + penBytes + 3);
-
-// Writes the decimal digits of n (0 to 9999) at `at`; returns the end, as the put
-// functions below all do.
-char* putNumber(char* at, int n) {
-    char digits[4];
-    int len = 0;
-    do {
-        digits[len++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    while (len > 0)
-        *at++ = digits[--len];
-    return at;
+bool changedAt(const RowBase& base, const Cell* now, int col) {
+    if (base.cells)
+        return !looksSame(base.cells[col], now[col]);
+    if (base.cleared)
+        return !erasable(now[col], base.clearedBg);
+    return true;
 }
 
-char* putText(char* at, std::string_view text) {
-    for (char c : text)
-        *at++ = c;
-    return at;
-}
+// Paints the changed cells of row r in [first, last).
+void paintRow(Painter& p, int r, const RowBase& base, int first, int last) {
+    const RenderTarget& t = p.t;
+    const Cell* now = p.cells[r];
+    // The bottom right cell scrolls a terminal that wraps at once: it is left alone.
+    if (r == p.rows - 1 && last == t.columns && t.autoMargin && !t.lateWrap)
+        --last;
+    // From the right, once: where the next changed cell is.
+    const int rowEnd = p.columns;
+    int nextChange[screenColumns + 1];
+    nextChange[last] = last;
+    for (int i = last - 1; i >= first; --i)
+        nextChange[i] = changedAt(base, now, i) ? i : nextChange[i + 1];
+    const bool canErase = t.eraseInBackground;
+    int col = nextChange[first];
+    while (col < last) {
+        if (!(p.cursorKnown && p.row == r && p.column == col))
+            moveTo(p, r, col);
+        // Most cells are unlike the next: written one after another as they are, up to an
+        // unchanged cell or the start of a run of alike cells. Printable ASCII in the pen
+        // the terminal has, short of the margin, goes straight to the bytes.
+        const int margin = t.columns - 1;
+        while (col + 1 == last || !looksSame(now[col + 1], now[col])) {
+            const Cell& c = now[col];
+            if (c.ch > 0x20 && c.ch < 0x7F && !p.alternate && col < margin &&
+                (bitsOf(c) & ~charBits) == penBits(p.pen)) {
+                *p.at++ = static_cast<char>(c.ch);
+                ++p.column;
+            } else {
+                setPen(p, c);
+                putGlyph(p, glyphAt(p, c));
+            }
+            if (++col == last || nextChange[col] != col)
+                break;
+        }
+        if (col == last)
+            break;
+        if (nextChange[col] != col) {
+            col = nextChange[col];
+            continue;
+        }
+        const Cell& c = now[col];
+        const Glyph g = glyphAt(p, c);
+        // The run of cells that look like this one.
+        int end = col + 1;
+        while (end < last && looksSame(now[end], c))
+            ++end;
+        const int run = end - col;
 
-char* putPosition(char* at, int row, int column) {
-    at = putText(at, "\x1b[");
-    at = putNumber(at, row);
-    *at++ = ';';
-    at = putNumber(at, column);
-    *at++ = 'H';
-    return at;
-}
-
-char* putPen(char* at, Pen& pen, const Cell& c) {
-    if (pen.known && pen.colours == colourBits(c))
-        return at;
-    // Bright colours as 90-97, never as bold, so no terminal shows them in a heavier face.
-    at = putText(at, "\x1b[0;");
-    at = putNumber(at, (c.fg < 8 ? 30 : 90) + ansiColour(c.fg & 7));
-    *at++ = ';';
-    at = putNumber(at, 40 + ansiColour(c.bg & 7));
-    if (c.blink)
-        at = putText(at, ";5");
-    *at++ = 'm';
-    pen = Pen{true, colourBits(c)};
-    return at;
-}
-
-// What the terminal is sent for a cell's byte. Nothing from the screen goes out raw: a
-// byte that a terminal would take as a control is shown as its glyph, or in code page
-// 437 mode as "?".
-char* putGlyph(char* at, uint8_t ch, bool cp437) {
-    // Printable ASCII is itself in both character sets.
-    if (ch >= 0x20 && ch < 0x7F) {
-        *at++ = static_cast<char>(ch);
-        return at;
+        if (canErase && erasable(c, c.bg)) {
+            // Erase to the end of the row when the rest of the row is this blank; a wider
+            // terminal's cells past the screen are only erased in black.
+            // The run ends at the first cell unlike it; past `last` nothing has changed,
+            // and the blanks there count too.
+            const bool mayClear = t.clearToEnd.present() && t.clearToEnd.length < run &&
+                                  (t.columns <= screenColumns || c.bg == 0);
+            int blankTo = end;
+            if (mayClear && end == last)
+                while (blankTo < rowEnd && erasable(now[blankTo], c.bg))
+                    ++blankTo;
+            if (mayClear && blankTo == rowEnd) {
+                setPen(p, c);
+                p.at = putText(p.at, t.clearToEnd.view());
+                break;
+            }
+            // Erase the run where that and the move past it beat writing it.
+            if (t.eraseChars && csiCost(run) < run) {
+                const int after = end < last ? nextChange[end] : last;
+                const int skip = after < last ? (t.cursorForwardBy ? csiCost(run) : 8) : 0;
+                if (csiCost(run) + skip < run) {
+                    setPen(p, c);
+                    p.at = putCsi(p.at, run, 'X');
+                    col = after;
+                    continue;
+                }
+            }
+        }
+        setPen(p, c);
+        // Repeat the glyph where that is shorter. A repeat stops two short of the last
+        // column: some terminals (libvterm) wrap early after one that ends beside it.
+        const int repeatEnd = end < t.columns - 2 ? end : t.columns - 2;
+        const int repeats = repeatEnd - col - 1;
+        if (t.repeatChar && !g.alternate && repeats > 0 && csiCost(repeats) < repeats * g.length) {
+            putGlyph(p, g);
+            p.at = putCsi(p.at, repeats, 'b');
+            p.column += repeats;
+            col = repeatEnd;
+        } else {
+            for (; col < end; ++col)
+                putGlyph(p, g);
+        }
+        col = col < last ? nextChange[col] : last;
     }
-    if (!cp437)
-        return putText(at, cp437Utf8(ch));
-    bool control = ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch <= 0x9F);
-    *at++ = control ? '?' : static_cast<char>(ch);
-    return at;
 }
+
+// The pen and clear that start a first paint, and the look of a cleared row.
+RowBase clearAll(Painter& p, std::string& out) {
+    const RenderTarget& t = p.t;
+    RowBase base;
+    if (t.eraseInBackground) {
+        // Cleared in black: every cell that is a black blank is then done.
+        out += "\x1b[0;40m";
+        p.pen = TerminalPen{true, false, 7, 0, false};
+        base.cleared = true;
+        base.clearedBg = 0;
+    } else {
+        // Cleared in the terminal's own colours, which may not be black: every cell is sent.
+        out += "\x1b[0m";
+        p.pen = TerminalPen{};
+    }
+    out += t.clearAll.present() ? t.clearAll.view() : std::string_view("\x1b[H\x1b[2J");
+    p.cursorKnown = true;
+    p.row = 0;
+    p.column = 0;
+    return base;
+}
+
+// A long update is drawn with the cursor hidden, so it is not seen running over the screen.
+constexpr size_t longUpdate = 1024;
 
 } // namespace
 
 void renderScreen(const Screen* shown, const Screen& next, const RenderTarget& target,
-                  std::string& out) {
+                  TerminalPen& pen, std::string& out) {
+    if (target.plainText)
+        return;
     const int rows = target.rows < screenRows ? target.rows : screenRows;
     const int columns = target.columns < screenColumns ? target.columns : screenColumns;
     const size_t start = out.size();
-    Pen pen;
+    const bool lineDrawing = target.codeset != Codeset::utf8 && target.codeset != Codeset::cp437;
+    Painter p{target, next.cells, pen, rows, columns, false, lineDrawing};
 
-    out += "\x1b[?25l";
-    const size_t header = out.size();
-    if (shown == nullptr)
-        out += "\x1b[0m\x1b[H\x1b[2J";
+    RowBase cleared;
+    if (shown == nullptr) {
+        if (lineDrawing && target.acsEnable.present())
+            out += target.acsEnable.view();
+        cleared = clearAll(p, out);
+    } else {
+        p.cursorKnown = true;
+        p.row = (shown->row <= rows ? shown->row : rows) - 1;
+        p.column = (shown->column <= columns ? shown->column : columns) - 1;
+    }
 
+    // Rows are put together here and go to `out` when it runs short: a flip in one append.
+    char bytes[4 * rowBufferSize];
+    p.at = bytes;
     for (int r = 0; r < rows; ++r) {
-        const Cell* now = next.cells[r];
-        const Cell* before = shown ? shown->cells[r] : nullptr;
-        // Only the stretch from the first changed cell to the last is looked at cell by cell.
+        RowBase base = cleared;
         int first = 0;
         int last = columns;
-        if (before) {
-            if (sameCells(now, before, columns))
+        if (shown) {
+            base.cells = shown->cells[r];
+            if (sameCells(next.cells[r], base.cells, columns))
                 continue;
-            narrowToDifferences(now, before, first, last);
-        }
-        char bytes[rowBufferSize];
-        char* at = bytes;
-        int col = first;
-        while (col < last) {
-            if (before && sameCells(now + col, before + col, 1)) {
-                ++col;
+            narrowToDifferences(next.cells[r], base.cells, first, last);
+        } else if (base.cleared) {
+            const Cell* now = next.cells[r];
+            while (first < last && erasable(now[first], base.clearedBg))
+                ++first;
+            if (first == last)
                 continue;
-            }
-            at = putPosition(at, r + 1, col + 1);
-            // Send this run, carrying on over short unchanged stretches.
-            int end = col;
-            while (end < last) {
-                if (before && sameCells(now + end, before + end, 1)) {
-                    int gap = end;
-                    while (gap < last && sameCells(now + gap, before + gap, 1))
-                        ++gap;
-                    if (gap == last || gap - end >= jumpCost)
-                        break;
-                }
-                at = putPen(at, pen, now[end]);
-                at = putGlyph(at, now[end].ch, target.cp437);
-                ++end;
-            }
-            col = end;
+            while (erasable(now[last - 1], base.clearedBg))
+                --last;
         }
-        out.append(bytes, static_cast<size_t>(at - bytes));
+        if (p.at - bytes > 3 * rowBufferSize) {
+            out.append(bytes, static_cast<size_t>(p.at - bytes));
+            p.at = bytes;
+        }
+        paintRow(p, r, base, first, last);
     }
 
-    const bool cursorMoved = !shown || shown->row != next.row || shown->column != next.column;
-    if (out.size() == header && !cursorMoved) {
-        out.resize(start);
-        return;
+    const int cursorRow = (next.row <= rows ? next.row : rows) - 1;
+    const int cursorColumn = (next.column <= columns ? next.column : columns) - 1;
+    setCharacterSet(p, false);
+    moveTo(p, cursorRow, cursorColumn);
+    out.append(bytes, static_cast<size_t>(p.at - bytes));
+
+    if ((shown == nullptr || out.size() - start > longUpdate) && target.hideCursor.present() &&
+        target.showCursor.present()) {
+        out.insert(start, target.hideCursor.view());
+        out += target.showCursor.view();
     }
-    int cursorRow = next.row <= rows ? next.row : rows;
-    int cursorColumn = next.column <= columns ? next.column : columns;
-    char bytes[positionBytes];
-    out.append(bytes, static_cast<size_t>(putPosition(bytes, cursorRow, cursorColumn) - bytes));
-    out += "\x1b[?25h";
+}
+
+void renderScreen(const Screen* shown, const Screen& next, const RenderTarget& target,
+                  std::string& out) {
+    TerminalPen pen;
+    renderScreen(shown, next, target, pen, out);
+}
+
+void renderText(const Screen& s, const RenderTarget& target, std::string& out) {
+    auto rowEnd = [&s](int r) {
+        int end = screenColumns;
+        while (end > 0 && isBlank(s.cells[r][end - 1].ch))
+            --end;
+        return end;
+    };
+    int rows = screenRows;
+    while (rows > 0 && rowEnd(rows - 1) == 0)
+        --rows;
+    char bytes[screenColumns * 3 + 1];
+    for (int r = 0; r < rows; ++r) {
+        char* at = bytes;
+        const int end = rowEnd(r);
+        for (int c = 0; c < end; ++c) {
+            const uint8_t ch = s.cells[r][c].ch;
+            if (ch >= 0x20 && ch < 0x7F) {
+                *at++ = static_cast<char>(ch);
+                continue;
+            }
+            const Glyph g = glyphFor(ch, target, false);
+            at = putText(at, std::string_view(g.bytes, g.length));
+        }
+        *at++ = '\n';
+        out.append(bytes, static_cast<size_t>(at - bytes));
+    }
+}
+
+void renderHandBack(const RenderTarget& target, bool atRowStart, std::string& out) {
+    if (target.plainText)
+        return;
+    out += "\x1b[0m";
+    if (target.showCursor.present())
+        out += target.showCursor.view();
+    if (!atRowStart)
+        out += "\r\n";
+}
+
+bool cellsLookAlike(const Cell& a, const Cell& b) {
+    return looksSame(a, b);
+}
+
+int cursorMoveCost(const RenderTarget& target, int fromColumn, int fromRow, int column, int row) {
+    TerminalPen pen;
+    Painter p{target, nullptr, pen, target.rows, target.columns, false, false};
+    p.cursorKnown = fromRow != 0;
+    p.row = fromRow - 1;
+    p.column = fromColumn - 1;
+    return moveCost(p, row - 1, column - 1);
 }

@@ -1,0 +1,82 @@
+// What the renderer draws for: the terminal's size, the codeset its locale gives, and the
+// capabilities its description has. Pure.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "screen.h"
+
+// What the terminal shows for bytes above 0x7F, as the locale's codeset says.
+enum class Codeset : uint8_t {
+    utf8,    // every glyph as UTF-8
+    cp437,   // the screen's own bytes
+    latin1,  // ISO 8859-1: the glyphs it has at 0xA0-0xFF, the rest as below
+    latin15, // ISO 8859-15: likewise, less the eight places it changed
+    ascii,   // anything else, the C locale included: nothing above 0x7E
+};
+
+// A codeset by its name, as nl_langinfo(CODESET) or a locale name gives it ("UTF-8",
+// "utf8", "ISO-8859-1", "CP437"); case, '-' and '_' do not count.
+Codeset codesetNamed(std::string_view name);
+
+// A capability without parameters, as the terminal's description spells it, padding left
+// out. Empty when the terminal has none, or one too long to keep.
+struct CapString {
+    char bytes[15] = {};
+    uint8_t length = 0;
+
+    std::string_view view() const { return {bytes, length}; }
+    bool present() const { return length != 0; }
+};
+CapString capString(std::string_view s);
+
+// The alternate-set characters drawing the eleven line shapes, in the order of the
+// letters DEC's line-drawing set uses for them: ┘ ┐ ┌ └ ┼ ─ ├ ┤ ┴ ┬ │.
+constexpr std::string_view acsLetters = "jklmnqtuvwx";
+
+struct RenderTarget {
+    int rows = screenRows; // the terminal's size; cells beyond it are not sent
+    int columns = screenColumns;
+    Codeset codeset = Codeset::utf8;
+    // No cursor addressing: the screen goes out as lines of text, no escape sequence.
+    bool plainText = false;
+
+    bool eraseInBackground = false; // bce: erasing fills with the current background
+    bool autoMargin = true;         // am: writing the last column wraps
+    bool lateWrap = true;           // xenl: the wrap waits for the next character
+    // '\n' moves to column 1 of the next row (the terminal's line feed, with the tty
+    // adding a carriage return).
+    bool newlineToColumnOne = false;
+
+    // Parameterised moves and edits the terminal has in their ECMA-48 form.
+    bool cursorUpBy = false;      // cuu: ESC [ n A
+    bool cursorDownBy = false;    // cud: ESC [ n B
+    bool cursorForwardBy = false; // cuf: ESC [ n C
+    bool cursorBackBy = false;    // cub: ESC [ n D
+    bool columnAddress = false;   // hpa: ESC [ n G
+    bool rowAddress = false;      // vpa: ESC [ n d
+    bool eraseChars = false;      // ech: ESC [ n X
+    bool repeatChar = false;      // rep: ESC [ n b
+
+    CapString carriageReturn; // cr
+    CapString cursorUp;       // cuu1
+    CapString cursorDown;     // cud1, when it is not a '\n' that also returns
+    CapString cursorForward;  // cuf1
+    CapString cursorBack;     // cub1
+    CapString cursorHome;     // home
+    CapString hideCursor;     // civis
+    CapString showCursor;     // cnorm
+    CapString clearAll;       // clear: the screen erased, the cursor home
+    CapString clearToEnd;     // el: erase to the end of the row
+    CapString acsEnable;      // enacs
+    CapString acsStart;       // smacs
+    CapString acsEnd;         // rmacs
+    // For each of acsLetters, what the terminal draws it with in the alternate set; 0
+    // where it has none.
+    char acs[11] = {};
+};
+
+// Today's ECMA-48 terminal, for TERM unset or a TERM the system has no description of:
+// absolute cursor positions only, and every cell sent.
+RenderTarget ecma48Target();
