@@ -80,7 +80,7 @@ void fillKeyQueue() {
         int timeout = keysPending(decoder) ? escapeWaitMs : -1;
         // A user holding a key must not fall behind: show the screen only when nothing is waiting.
         if (terminalWaitInput(0) != InputWait::ready) {
-            terminalPresent(screen);
+            terminalPresentForKeys(screen);
             handleSignals();
             if (breakPending)
                 return;

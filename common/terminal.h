@@ -11,8 +11,11 @@
 // ahead are kept), signals noted. Safe to call twice.
 void terminalStart();
 // Shows the screen's changes since the last call, in one write. Does nothing when
-// standard output is not a terminal.
+// standard output is not a terminal, or a terminal that shows only text.
 void terminalPresent(const Screen& s);
+// Before a wait for keys: as terminalPresent, and on a terminal that shows only text (no
+// cursor addressing), the screen as text when that has changed since it was last written.
+void terminalPresentForKeys(const Screen& s);
 // Shows the final screen and gives the terminal back exactly as it was found: its
 // settings, default colours, a visible cursor, the shell's prompt on a fresh line. When
 // standard output is not a terminal, writes the screen as text instead. Safe to call twice.

@@ -2,19 +2,20 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <langinfo.h>
-#include <locale.h>
+#include <memory>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
-#include "cp437.h"
 #include "posix_io.h"
 #include "render.h"
+#include "terminfo_caps.h"
 
 namespace {
 
@@ -26,11 +27,15 @@ struct TerminalState {
     int controlFd = -1; // the terminal whose settings we change, or -1
     termios saved{};
     bool settingsSaved = false;
+    bool rawSet = false;   // the terminal is in the raw mode set here
     bool rawInput = false; // standard input is the terminal, in the raw mode set here
     RenderTarget target;
-    Screen shown;
+    TerminalPen pen;
+    // What the terminal shows; made on the first present, as only a terminal needs it.
+    std::unique_ptr<Screen> shown;
     bool shownValid = false;
     std::string buffer;
+    std::string textShown; // on a terminal that shows only text: the text written last
     int outputError = 0; // the first failed write to standard output, kept to the end
 };
 
@@ -68,16 +73,13 @@ void installHandler(int sig, void (*handler)(int)) {
 void readTerminalSize() {
     term.target.rows = screenRows;
     term.target.columns = screenColumns;
+    if (!term.outputIsTerminal)
+        return;
     winsize ws{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
         term.target.rows = ws.ws_row;
         term.target.columns = ws.ws_col;
     }
-}
-
-bool localeIsCp437() {
-    const char* codeset = nl_langinfo(CODESET);
-    return codeset && (std::strstr(codeset, "437") != nullptr);
 }
 
 void enterRawMode() {
@@ -91,13 +93,16 @@ void enterRawMode() {
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
     // TCSANOW, not TCSAFLUSH: keys typed ahead are kept.
-    if (tcsetattr(term.controlFd, TCSANOW, &raw) == 0)
+    if (tcsetattr(term.controlFd, TCSANOW, &raw) == 0) {
+        term.rawSet = true;
         term.rawInput = term.controlFd == STDIN_FILENO;
+    }
 }
 
 void leaveRawMode() {
-    if (term.controlFd >= 0 && term.settingsSaved)
+    if (term.rawSet)
         tcsetattr(term.controlFd, TCSANOW, &term.saved);
+    term.rawSet = false;
     term.rawInput = false;
 }
 
@@ -114,34 +119,41 @@ void writeOutput(std::string_view bytes) {
         term.outputError = o.error != 0 ? o.error : EIO; // EIO: a write that stored nothing
 }
 
-// Default colours, a visible cursor and the prompt on a fresh line.
-void handBack(const Screen& s) {
-    if (term.outputIsTerminal) {
-        terminalPresent(s);
-        std::string tail = "\x1b[0m\x1b[?25h";
-        if (term.shownValid && s.column != 1)
-            tail += "\r\n";
-        writeOutput(tail);
-    }
-    leaveRawMode();
+// The screen as text, unless that text is what was written last.
+void writeScreenAsText(const Screen& s) {
+    std::string text;
+    renderText(s, term.target, text);
+    if (text == term.textShown)
+        return;
+    writeOutput(text);
+    term.textShown = std::move(text);
 }
 
-void writeScreenAsText(const Screen& s) {
-    int last = 0;
-    for (int r = 1; r <= screenRows; ++r)
-        for (int c = 1; c <= screenColumns; ++c)
-            if (cellAt(s, c, r).ch != ' ' && cellAt(s, c, r).ch != 0)
-                last = r;
-    std::string text;
-    for (int r = 1; r <= last; ++r) {
-        int end = screenColumns;
-        while (end > 0 && (cellAt(s, end, r).ch == ' ' || cellAt(s, end, r).ch == 0))
-            --end;
-        for (int c = 1; c <= end; ++c)
-            text += cp437Utf8(cellAt(s, c, r).ch);
-        text += '\n';
+// Appends the screen's changes to the buffer and takes the screen as shown.
+void renderChanges(const Screen& s) {
+    renderScreen(term.shownValid ? term.shown.get() : nullptr, s, term.target, term.pen,
+                 term.buffer);
+    if (!term.shown)
+        term.shown = std::make_unique<Screen>(s);
+    else
+        *term.shown = s;
+    term.shownValid = true;
+}
+
+// Default colours, a visible cursor and the prompt on a fresh line. The last screen and
+// what gives the terminal back go out in one write.
+void handBack(const Screen& s) {
+    if (term.outputIsTerminal) {
+        if (term.target.plainText) {
+            writeScreenAsText(s);
+        } else {
+            term.buffer.clear();
+            renderChanges(s);
+            renderHandBack(term.target, s.column == 1, term.buffer);
+            writeOutput(term.buffer);
+        }
     }
-    writeOutput(text);
+    leaveRawMode();
 }
 
 } // namespace
@@ -150,10 +162,15 @@ void terminalStart() {
     if (term.started)
         return;
     term.started = true;
-    setlocale(LC_CTYPE, "");
     term.inputIsTerminal = isatty(STDIN_FILENO) == 1;
     term.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
-    term.target.cp437 = localeIsCp437();
+    // Read once: nothing about the terminal but its size changes during a run.
+    if (term.outputIsTerminal) {
+        term.target = terminfoTarget(std::getenv("TERM"), ttyOutput(STDOUT_FILENO));
+        // A first page fits: the buffer is not made again as it grows.
+        term.buffer.reserve(4096);
+    }
+    term.target.codeset = localeCodeset();
     if (term.inputIsTerminal)
         term.controlFd = STDIN_FILENO;
     else if (term.outputIsTerminal)
@@ -162,12 +179,8 @@ void terminalStart() {
         term.settingsSaved = true;
     readTerminalSize();
 
-    if (pipe(wakePipe) == 0) {
-        for (int fd : wakePipe) {
-            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-            fcntl(fd, F_SETFD, FD_CLOEXEC);
-        }
-    }
+    if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0)
+        wakePipe[0] = wakePipe[1] = -1;
     signal(SIGPIPE, SIG_IGN);
     // A write past the file size limit then fails with EFBIG, which the caller reports,
     // instead of ending the run halfway through a record with the terminal still raw.
@@ -178,14 +191,19 @@ void terminalStart() {
 }
 
 void terminalPresent(const Screen& s) {
-    if (!term.outputIsTerminal || term.stopped)
+    if (!term.outputIsTerminal || term.stopped || term.target.plainText)
         return;
     term.buffer.clear();
-    renderScreen(term.shownValid ? &term.shown : nullptr, s, term.target, term.buffer);
+    renderChanges(s);
     if (!term.buffer.empty())
         writeOutput(term.buffer);
-    term.shown = s;
-    term.shownValid = true;
+}
+
+void terminalPresentForKeys(const Screen& s) {
+    if (term.outputIsTerminal && !term.stopped && term.target.plainText)
+        writeScreenAsText(s);
+    else
+        terminalPresent(s);
 }
 
 void terminalStop(const Screen& s) {
@@ -283,6 +301,7 @@ void terminalSuspend(const Screen& s) {
 void terminalRepaintAll() {
     readTerminalSize();
     term.shownValid = false;
+    term.textShown.clear();
 }
 
 void terminalDieBySignal(const Screen& s, int sig) {

@@ -1,0 +1,191 @@
+#include "terminfo_caps.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
+#include <locale.h>
+#include <string>
+#include <string_view>
+#include <termios.h>
+
+#include <curses.h>
+#include <term.h>
+// term.h names every capability as a macro; these would shadow words used below.
+#undef columns
+#undef lines
+
+namespace {
+
+// A capability's text with the padding ("$<5>", "$<2*/>") left out: nothing here waits.
+std::string withoutPadding(const char* s) {
+    std::string out;
+    for (const char* p = s; *p; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = std::strchr(p, '>');
+            if (end) {
+                p = end;
+                continue;
+            }
+        }
+        out += *p;
+    }
+    return out;
+}
+
+// The capabilities are read from the description's own table, through term.h's names for
+// its places: no lookup by name.
+const char* present(const char* s) {
+    return s == nullptr || s == reinterpret_cast<const char*>(-1) ? nullptr : s;
+}
+
+CapString readCap(const char* s) {
+    s = present(s);
+    return s ? capString(withoutPadding(s)) : CapString{};
+}
+
+// Whether a capability with parameters, given these, is the ECMA-48 sequence expected. The
+// spelling every description in the system's database uses is taken as it is; any other is
+// expanded to see what it sends.
+bool expandsTo(const char* cap, std::string_view usual, std::string_view expected, long a,
+               long b = 0) {
+    const char* s = present(cap);
+    if (s == nullptr)
+        return false;
+    const std::string spelt = withoutPadding(s);
+    if (spelt == usual)
+        return true;
+    const char* out = tiparm(s, a, b);
+    return out != nullptr && withoutPadding(out) == expected;
+}
+
+// Each capability is tried with two sets of parameters, so a constant string is not taken
+// for a parameterised one.
+bool ecma48Form(const char* cap, char final) {
+    const std::string usual = std::string("\x1b[%p1%d") + final;
+    return expandsTo(cap, usual, std::string("\x1b[7") + final, 7) &&
+           expandsTo(cap, usual, std::string("\x1b[12") + final, 12);
+}
+
+bool ecma48Address(const char* cap, char final) {
+    const std::string usual = std::string("\x1b[%i%p1%d") + final;
+    return expandsTo(cap, usual, std::string("\x1b[8") + final, 7) &&
+           expandsTo(cap, usual, std::string("\x1b[13") + final, 12);
+}
+
+// The alternate-set characters for the line shapes, from acsc's pairs of a DEC letter
+// and the character the terminal draws it with. Only printable ASCII is taken: anything
+// else could be a control in some codeset.
+void readLineDrawing(RenderTarget& t) {
+    const char* acsc = present(acs_chars);
+    if (acsc == nullptr || !t.acsStart.present() || !t.acsEnd.present())
+        return;
+    for (const char* p = acsc; p[0] && p[1]; p += 2) {
+        const size_t i = acsLetters.find(p[0]);
+        const unsigned char drawn = static_cast<unsigned char>(p[1]);
+        if (i != std::string_view::npos && drawn > 0x20 && drawn < 0x7F)
+            t.acs[i] = static_cast<char>(drawn);
+    }
+}
+
+void readFromDescription(RenderTarget& t, const TtyOutput& tty) {
+    // Without addressing in the one form the renderer sends, nothing but text can be shown.
+    const char* cupUsual = "\x1b[%i%p1%d;%p2%dH";
+    if (!expandsTo(cursor_address, cupUsual, "\x1b[5;10H", 4, 9) ||
+        !expandsTo(cursor_address, cupUsual, "\x1b[21;3H", 20, 2)) {
+        t.plainText = true;
+        return;
+    }
+    t.eraseInBackground = back_color_erase;
+    t.autoMargin = auto_right_margin;
+    t.lateWrap = eat_newline_glitch;
+
+    t.cursorUpBy = ecma48Form(parm_up_cursor, 'A');
+    t.cursorDownBy = ecma48Form(parm_down_cursor, 'B');
+    t.cursorForwardBy = ecma48Form(parm_right_cursor, 'C');
+    t.cursorBackBy = ecma48Form(parm_left_cursor, 'D');
+    t.columnAddress = ecma48Address(column_address, 'G');
+    t.rowAddress = ecma48Address(row_address, 'd');
+    t.eraseChars = ecma48Form(erase_chars, 'X');
+    const char* repUsual = "%p1%c\x1b[%p2%{1}%-%db";
+    t.repeatChar = expandsTo(repeat_char, repUsual, "x\x1b[6b", 'x', 7) &&
+                   expandsTo(repeat_char, repUsual, "y\x1b[11b", 'y', 12);
+
+    if (tty.carriageReturnKept)
+        t.carriageReturn = readCap(carriage_return);
+    t.cursorUp = readCap(cursor_up);
+    t.cursorForward = readCap(cursor_right);
+    t.cursorBack = readCap(cursor_left);
+    const CapString down = readCap(cursor_down);
+    if (down.view() == "\n") {
+        // What a line feed does depends on the tty: with the carriage return it adds, it
+        // is the cheapest way to the start of the next row.
+        if (tty.newlineReturns)
+            t.newlineToColumnOne = true;
+        else
+            t.cursorDown = down;
+    } else {
+        t.cursorDown = down;
+    }
+    t.cursorHome = readCap(cursor_home);
+    t.hideCursor = readCap(cursor_invisible);
+    t.showCursor = readCap(cursor_normal);
+    t.clearAll = readCap(clear_screen);
+    t.clearToEnd = readCap(clr_eol);
+    t.acsEnable = readCap(ena_acs);
+    t.acsStart = readCap(enter_alt_charset_mode);
+    t.acsEnd = readCap(exit_alt_charset_mode);
+    readLineDrawing(t);
+}
+
+} // namespace
+
+Codeset localeCodeset() {
+    const char* name = nullptr;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) {
+            name = value;
+            break;
+        }
+    }
+    const std::string_view n = name ? name : "C";
+    if (n == "C" || n == "POSIX")
+        return Codeset::ascii;
+    const size_t dot = n.find('.');
+    if (dot != std::string_view::npos) {
+        const size_t at = n.find('@', dot);
+        return codesetNamed(n.substr(dot + 1, at == std::string_view::npos ? at : at - dot - 1));
+    }
+    // A name without its codeset ("en_US", "de_DE@euro") has the locale's own.
+    if (setlocale(LC_CTYPE, "") == nullptr)
+        return Codeset::ascii;
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset ? codesetNamed(codeset) : Codeset::ascii;
+}
+
+TtyOutput ttyOutput(int fd) {
+    TtyOutput out;
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0)
+        return out;
+    const bool processed = (tio.c_oflag & OPOST) != 0;
+    out.newlineReturns = processed && (tio.c_oflag & (ONLCR | ONLRET)) != 0;
+    out.carriageReturnKept = !processed || (tio.c_oflag & OCRNL) == 0;
+    return out;
+}
+
+RenderTarget terminfoTarget(const char* term, const TtyOutput& tty) {
+    RenderTarget t = ecma48Target();
+    if (term == nullptr || *term == '\0')
+        return t;
+    int error = 0;
+    // The standard capabilities are all the renderer needs: the extended ones are not parsed.
+    use_extended_names(FALSE);
+    // The description only: -1 for the file descriptor keeps setupterm off the tty.
+    if (setupterm(term, -1, &error) != OK)
+        return t;
+    RenderTarget described;
+    readFromDescription(described, tty);
+    del_curterm(cur_term);
+    return described;
+}
