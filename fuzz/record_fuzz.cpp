@@ -37,6 +37,24 @@ struct Setting {
     RenderTarget target;
 };
 
+// A terminal that erases in the background colour, repeats, erases and moves every way,
+// and draws lines in its alternate set.
+RenderTarget everyCapability() {
+    RenderTarget t = ecma48Target();
+    t.eraseInBackground = t.newlineToColumnOne = true;
+    t.cursorUpBy = t.cursorDownBy = t.cursorForwardBy = t.cursorBackBy = true;
+    t.columnAddress = t.rowAddress = t.eraseChars = t.repeatChar = true;
+    t.carriageReturn = capString("\r");
+    t.cursorBack = capString("\b");
+    t.clearToEnd = capString("\x1b[K");
+    t.acsEnable = capString("\x1b)0");
+    t.acsStart = capString("\x0e");
+    t.acsEnd = capString("\x0f");
+    for (size_t i = 0; i < acsLetters.size(); ++i)
+        t.acs[i] = acsLetters[i];
+    return t;
+}
+
 Setting settingFrom(const uint8_t* extra, size_t size) {
     Setting s;
     if (size >= 4) {
@@ -48,8 +66,14 @@ Setting settingFrom(const uint8_t* extra, size_t size) {
         s.target.rows = extra[4] == 0 ? 1 : extra[4];
         s.target.columns = extra[5] == 0 ? 1 : extra[5];
     }
-    if (size >= 7)
-        s.target.cp437 = (extra[6] & 1) != 0;
+    if (size >= 7) {
+        // Each codeset, on today's ECMA-48 terminal or one with every capability.
+        const int rows = s.target.rows, columns = s.target.columns;
+        s.target = (extra[6] & 8) != 0 ? everyCapability() : ecma48Target();
+        s.target.rows = rows;
+        s.target.columns = columns;
+        s.target.codeset = static_cast<Codeset>((extra[6] & 7) % 5);
+    }
     return s;
 }
 
@@ -69,8 +93,11 @@ void expectRow(const Screen& screen, int row, std::string_view label, std::strin
 }
 
 // ESC [, parameter bytes (digits, ";" and a leading "?"), one final byte of the few the
-// renderer uses. Returns the index after the sequence.
+// renderer uses; or the designation of a character set. Returns the index after the sequence.
 size_t skipSequence(const std::string& out, size_t at) {
+    if (at + 2 < out.size() && (out[at + 1] == '(' || out[at + 1] == ')') &&
+        (out[at + 2] == '0' || out[at + 2] == 'B'))
+        return at + 3;
     if (at + 1 >= out.size() || out[at + 1] != '[')
         fault("ESC not followed by [");
     size_t i = at + 2;
@@ -80,7 +107,7 @@ size_t skipSequence(const std::string& out, size_t at) {
         ++i;
     if (i >= out.size())
         fault("sequence without a final byte");
-    if (std::string_view("HJmhl").find(out[i]) == std::string_view::npos)
+    if (std::string_view("HJmhlABCDGdXbK").find(out[i]) == std::string_view::npos)
         fault("sequence ending in byte " + std::to_string(static_cast<unsigned char>(out[i])));
     return i + 1;
 }
@@ -112,29 +139,36 @@ size_t skipUtf8(const std::string& out, size_t at) {
 
 // What goes to the terminal holds nothing a terminal would obey but the renderer's own
 // sequences.
-void checkTerminalBytes(const std::string& out, bool cp437) {
+void checkTerminalBytes(const std::string& out, Codeset codeset) {
     size_t i = 0;
     while (i < out.size()) {
         const auto b = static_cast<unsigned char>(out[i]);
         if (b == 0x1B)
             i = skipSequence(out, i);
+        else if (b == '\n' || b == '\r' || b == '\b' || b == 0x0E || b == 0x0F)
+            ++i; // the cursor's moves and the character set's shifts
         else if (b < 0x20 || b == 0x7F)
             fault("control byte " + std::to_string(b) + " in the output");
         else if (b < 0x80)
             ++i;
-        else if (cp437 && b <= 0x9F)
-            fault("C1 byte " + std::to_string(b) + " in the code page 437 output");
-        else if (cp437)
-            ++i;
-        else
+        else if (codeset == Codeset::utf8)
             i = skipUtf8(out, i);
+        else if (codeset == Codeset::ascii)
+            fault("byte " + std::to_string(b) + " beyond ASCII");
+        else if (b <= 0x9F)
+            fault("C1 byte " + std::to_string(b) + " in 8-bit output");
+        else
+            ++i;
     }
 }
 
 void render(const Screen* shown, const Screen& next, const RenderTarget& target) {
     std::string out;
     renderScreen(shown, next, target, out);
-    checkTerminalBytes(out, target.cp437);
+    checkTerminalBytes(out, target.codeset);
+    out.clear();
+    renderText(next, target, out);
+    checkTerminalBytes(out, target.codeset);
 }
 
 void startScreen() {

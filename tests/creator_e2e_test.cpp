@@ -99,7 +99,9 @@ testing::AssertionResult coloured(const PtySession& s, int row, int first, int l
                                   bool blink = false) {
     for (int column = first; column <= last; ++column) {
         const TermCell c = s.cell(column, row);
-        if (c.fg != paletteToAnsi(fg) || c.bg != paletteToAnsi(bg) || c.blink != blink)
+        // A blank shows no foreground, and the terminal need not be sent one for it.
+        const bool fgShown = c.ch != U' ';
+        if ((fgShown && c.fg != paletteToAnsi(fg)) || c.bg != paletteToAnsi(bg) || c.blink != blink)
             return testing::AssertionFailure()
                    << "row " << row << " column " << column << ": colours " << c.fg << " on "
                    << c.bg << (c.blink ? " blinking" : "") << ", expected " << fg << " on " << bg

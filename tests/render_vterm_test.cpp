@@ -4,56 +4,17 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "cp437.h"
 #include "pty_harness.h"
 #include "render.h"
+#include "render_targets.h"
 #include "screen.h"
 
 namespace {
-
-std::string describe(char32_t ch, int fg, int bg, bool blink) {
-    std::ostringstream out;
-    out << "U+" << std::hex << std::uppercase << static_cast<uint32_t>(ch) << std::dec << " fg "
-        << fg << " bg " << bg << (blink ? " blinking" : "");
-    return out.str();
-}
-
-// Every cell the terminal has room for, and the cursor, as the model has them.
-testing::AssertionResult showsScreen(const TermView& term, const Screen& s) {
-    const int rows = std::min(term.rows(), screenRows);
-    const int columns = std::min(term.columns(), screenColumns);
-    std::ostringstream diff;
-    int wrong = 0;
-    for (int row = 1; row <= rows; ++row) {
-        for (int column = 1; column <= columns; ++column) {
-            const Cell& want = cellAt(s, column, row);
-            TermCell got = term.cell(column, row);
-            char32_t glyph = cp437ToUnicode[want.ch];
-            int fg = paletteToAnsi(want.fg);
-            int bg = paletteToAnsi(want.bg);
-            if (got.ch == glyph && got.fg == fg && got.bg == bg && got.blink == want.blink &&
-                !got.bold && !got.reverse && !got.underline)
-                continue;
-            if (++wrong <= 8)
-                diff << "\n  column " << column << " row " << row << ": expected "
-                     << describe(glyph, fg, bg, want.blink) << ", shown "
-                     << describe(got.ch, got.fg, got.bg, got.blink)
-                     << (got.bold || got.reverse || got.underline ? " with other attributes" : "");
-        }
-    }
-    TermPos cursor{std::min(s.column, columns), std::min(s.row, rows)};
-    if (term.cursor() != cursor || !term.cursorVisible())
-        diff << "\n  cursor: expected column " << cursor.column << " row " << cursor.row
-             << ", shown column " << term.cursor().column << " row " << term.cursor().row
-             << (term.cursorVisible() ? "" : " hidden");
-    if (diff.str().empty())
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << wrong << " cells differ:" << diff.str() << "\n"
-                                       << term.dump();
-}
 
 Screen allBytes() {
     Screen s;
@@ -141,30 +102,54 @@ const NamedScreen screens[] = {
     {"scrolled", scrolled},
 };
 
+struct NamedTarget {
+    const char* name;
+    RenderTarget target;
+};
+
+// Each with the terminal it is for: UTF-8 or 8-bit.
+const NamedTarget targets[] = {
+    {"ECMA-48", ecma48Target()},
+    {"xterm", xtermTarget()},
+    {"screen", screenTarget()},
+    {"xterm, C locale", withCodeset(xtermTarget(), Codeset::ascii)},
+    {"screen, C locale", withCodeset(screenTarget(), Codeset::ascii)},
+    {"ECMA-48, C locale", withCodeset(ecma48Target(), Codeset::ascii)},
+};
+
 TEST(RenderThroughVterm, FullRenderShowsEveryCell) {
-    for (const NamedScreen& n : screens) {
-        Screen s = n.make();
-        TermView term;
-        // Left over from before: colours, a hidden cursor, text.
-        term.feed("\x1b[31;45;1;5mjunk\x1b[10;10Hmore\x1b[?25l");
-        std::string out;
-        renderScreen(nullptr, s, {}, out);
-        term.feed(out);
-        EXPECT_TRUE(showsScreen(term, s)) << n.name;
+    for (const NamedTarget& t : targets) {
+        for (const NamedScreen& n : screens) {
+            Screen s = n.make();
+            auto terminal = terminalFor(t.target);
+            TermView& term = *terminal;
+            // Left over from before: colours, a hidden cursor, text.
+            term.feed("\x1b[31;45;1;5mjunk\x1b[10;10Hmore\x1b[?25l");
+            std::string out;
+            renderScreen(nullptr, s, t.target, out);
+            term.feed(out);
+            EXPECT_TRUE(showsScreen(term, s, t.target)) << n.name << " on " << t.name;
+        }
     }
 }
 
 TEST(RenderThroughVterm, SmallerTerminalNeitherWrapsNorScrolls) {
-    const RenderTarget targets[] = {{24, 80, false}, {25, 79, false}, {10, 40, false}};
-    for (const RenderTarget& target : targets) {
-        for (const NamedScreen& n : screens) {
-            Screen s = n.make();
-            TermView term(target.rows, target.columns);
-            std::string out;
-            renderScreen(nullptr, s, target, out);
-            term.feed(out);
-            EXPECT_TRUE(showsScreen(term, s))
-                << n.name << " on " << target.columns << "x" << target.rows;
+    const int sizes[][2] = {{24, 80}, {25, 79}, {10, 40}};
+    for (const NamedTarget& t : targets) {
+        for (const auto& size : sizes) {
+            RenderTarget target = t.target;
+            target.rows = size[0];
+            target.columns = size[1];
+            for (const NamedScreen& n : screens) {
+                Screen s = n.make();
+                auto terminal = terminalFor(target);
+                TermView& term = *terminal;
+                std::string out;
+                renderScreen(nullptr, s, target, out);
+                term.feed(out);
+                EXPECT_TRUE(showsScreen(term, s, target))
+                    << n.name << " on " << t.name << ", " << target.columns << "x" << target.rows;
+            }
         }
     }
 }
@@ -223,23 +208,28 @@ TEST(RenderThroughVterm, PartialUpdatesKeepTheTerminalEqualToTheModel) {
              clearScreen(s);
          }},
     };
-    for (const NamedScreen& n : screens) {
-        Screen shown = n.make();
-        TermView term;
-        std::string out;
-        renderScreen(nullptr, shown, {}, out);
-        term.feed(out);
-        for (const Update& u : updates) {
-            Screen next = shown;
-            u.edit(next);
-            out.clear();
-            renderScreen(&shown, next, {}, out);
+    for (const NamedTarget& t : targets) {
+        for (const NamedScreen& n : screens) {
+            Screen shown = n.make();
+            auto terminal = terminalFor(t.target);
+            TermView& term = *terminal;
+            TerminalPen pen;
+            std::string out;
+            renderScreen(nullptr, shown, t.target, pen, out);
             term.feed(out);
-            EXPECT_TRUE(showsScreen(term, next)) << n.name << ", then " << u.name;
-            if (std::string_view(u.name) == "nothing") {
-                EXPECT_EQ(out, "") << n.name;
+            for (const Update& u : updates) {
+                Screen next = shown;
+                u.edit(next);
+                out.clear();
+                renderScreen(&shown, next, t.target, pen, out);
+                term.feed(out);
+                EXPECT_TRUE(showsScreen(term, next, t.target))
+                    << n.name << " on " << t.name << ", then " << u.name;
+                if (std::string_view(u.name) == "nothing") {
+                    EXPECT_EQ(out, "") << n.name;
+                }
+                shown = next;
             }
-            shown = next;
         }
     }
 }

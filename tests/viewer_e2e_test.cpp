@@ -124,7 +124,10 @@ class ViewerRun : public testing::Test {
 
 void expectColours(const PtySession& s, int column, int row, int fg, int bg) {
     const TermCell c = s.cell(column, row);
-    EXPECT_EQ(c.fg, paletteToAnsi(fg)) << "column " << column << " row " << row;
+    // A blank shows no foreground, and the terminal need not be sent one for it.
+    if (c.ch != U' ') {
+        EXPECT_EQ(c.fg, paletteToAnsi(fg)) << "column " << column << " row " << row;
+    }
     EXPECT_EQ(c.bg, paletteToAnsi(bg)) << "column " << column << " row " << row;
     EXPECT_FALSE(c.blink) << "column " << column << " row " << row;
 }

@@ -183,9 +183,9 @@ bool straceWorks() {
     return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
 }
 
-TermView::TermView(int rows, int columns) : height(rows), width(columns) {
+TermView::TermView(int rows, int columns, bool utf8) : height(rows), width(columns) {
     vt = vterm_new(height, width);
-    vterm_set_utf8(vt, 1);
+    vterm_set_utf8(vt, utf8 ? 1 : 0);
     vterm_output_set_callback(vt, onOutput, this);
     screen = vterm_obtain_screen(vt);
     static const VTermScreenCallbacks callbacks = {nullptr, nullptr, nullptr, onTermProp,
@@ -353,7 +353,7 @@ testing::AssertionResult PtySession::start(const std::string& path, const PtyOpt
     if (tcgetattr(slave, &startSettings) < 0)
         return systemFailure("tcgetattr");
 
-    view = std::make_unique<TermView>(options.rows, options.columns);
+    view = std::make_unique<TermView>(options.rows, options.columns, options.utf8);
 
     int in = slave;
     if (!options.stdinFile.empty()) {

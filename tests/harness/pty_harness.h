@@ -55,10 +55,11 @@ struct TermPos {
     bool operator==(const TermPos&) const = default;
 };
 
-// An xterm-like terminal in libvterm (UTF-8, alternate screen available), fed bytes
-// directly: what a terminal would show for them. Positions are 1-based.
+// An xterm-like terminal in libvterm (alternate screen available), fed bytes directly: what
+// a terminal would show for them. Positions are 1-based. Not utf8: an 8-bit terminal, which
+// takes bytes 0x80-0x9F as C1 controls and has no line drawing but DEC's alternate set.
 struct TermView {
-    explicit TermView(int rows = 25, int columns = 80);
+    explicit TermView(int rows = 25, int columns = 80, bool utf8 = true);
     ~TermView();
     TermView(const TermView&) = delete;
     TermView& operator=(const TermView&) = delete;
@@ -104,6 +105,7 @@ struct PtyOptions {
     std::string workDir;           // empty: the test's own
     int rows = 25;
     int columns = 80;
+    bool utf8 = true;                // the terminal decodes UTF-8; else an 8-bit one
     std::string stdinFile;           // when set, standard input comes from this file
     bool stdoutToPipe = false;       // standard output is a pipe, see pipeOutput()
     std::optional<termios> settings; // the terminal's settings at start; else the defaults
