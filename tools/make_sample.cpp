@@ -4,6 +4,8 @@
 //                                    can show
 //   make_sample --records N <path>   N records (slot 0 included), filled by a fixed rule,
 //                                    for big files
+//   make_sample --random N <path>    N records of bytes from a fixed pseudo-random
+//                                    sequence: every byte value in every field
 //
 // The file is created; an existing file of that name is never overwritten. Exit status 0
 // when written, 1 when not, 2 for a wrong command line.
@@ -126,6 +128,19 @@ std::vector<uint8_t> generatedFile(int32_t records) {
     return out;
 }
 
+std::vector<uint8_t> randomFile(int32_t records) {
+    std::vector<uint8_t> out(static_cast<size_t>(records) * recordSize);
+    // xorshift32 from a fixed seed: the same file every time.
+    uint32_t x = 2463534242u;
+    for (uint8_t& b : out) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<uint8_t>(x >> 24);
+    }
+    return out;
+}
+
 bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -168,7 +183,8 @@ int writeNewFile(const char* path, const std::vector<uint8_t>& bytes) {
 
 int usage() {
     std::fputs("usage: make_sample <path>\n"
-               "       make_sample --records N <path>   (N from 0 to 1000000)\n",
+               "       make_sample --records N <path>   (N from 0 to 1000000)\n"
+               "       make_sample --random N <path>\n",
                stderr);
     return 2;
 }
@@ -187,5 +203,7 @@ int main(int argc, char** argv) {
     int32_t count = 0;
     if (argc == 4 && std::string_view(argv[1]) == "--records" && parseCount(argv[2], count))
         return writeNewFile(argv[3], generatedFile(count));
+    if (argc == 4 && std::string_view(argv[1]) == "--random" && parseCount(argv[2], count))
+        return writeNewFile(argv[3], randomFile(count));
     return usage();
 }
