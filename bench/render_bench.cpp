@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render.h"
+#include "terminfo_caps.h"
 #include "viewer_pages.h"
 
 namespace {
@@ -26,9 +27,28 @@ struct FlipSet {
     double worstShare = 0; // the largest flip as a share of its page's repaint
 };
 
-size_t renderedSize(const Screen* from, const Screen& to) {
+// xterm-256color on a tty that returns the carriage on '\n', as most runs have it.
+const RenderTarget& xterm256() {
+    static const RenderTarget target = terminfoTarget("xterm-256color", TtyOutput{});
+    return target;
+}
+
+// A flip from a terminal in the pen its last update left it in: the pen of `from`'s last
+// cell drawn, which a render from nothing to `from` gives.
+size_t flipSize(const Screen& from, const Screen& to) {
+    TerminalPen pen;
     std::string out;
-    renderScreen(from, to, RenderTarget{}, out);
+    renderScreen(nullptr, from, xterm256(), pen, out);
+    out.clear();
+    renderScreen(&from, to, xterm256(), pen, out);
+    return out.size();
+}
+
+// A full repaint sending every cell, as on a terminal that does not erase in the background
+// colour: what a flip is measured against.
+size_t repaintSize(const Screen& to) {
+    std::string out;
+    renderScreen(nullptr, to, ecma48Target(), out);
     return out.size();
 }
 
@@ -45,8 +65,8 @@ FlipSet makeFlipSet() {
         set.flips.push_back({&b, &a});
     }
     for (const Flip& f : set.flips) {
-        const double flip = static_cast<double>(renderedSize(f.from, *f.to));
-        const double repaint = static_cast<double>(renderedSize(nullptr, *f.to));
+        const double flip = static_cast<double>(flipSize(*f.from, *f.to));
+        const double repaint = static_cast<double>(repaintSize(*f.to));
         set.flipBytes += flip;
         set.repaintBytes += repaint;
         if (flip / repaint > set.worstShare)
@@ -64,14 +84,15 @@ const FlipSet& sampleFlips() {
 
 void renderFlips(benchmark::State& state, bool repaint) {
     const FlipSet& set = sampleFlips();
-    const RenderTarget target;
+    const RenderTarget& target = xterm256();
+    TerminalPen pen;
     std::string out;
     out.reserve(16384);
     size_t next = 0;
     for (auto _ : state) {
         const Flip& f = set.flips[next];
         out.clear();
-        renderScreen(repaint ? nullptr : f.from, *f.to, target, out);
+        renderScreen(repaint ? nullptr : f.from, *f.to, target, pen, out);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
         if (++next == set.flips.size())

@@ -11,6 +11,7 @@
 
 #include "console.h"
 #include "datafile.h"
+#include "terminfo_caps.h"
 #include "viewer.h"
 
 extern char** environ;
@@ -106,7 +107,8 @@ void startBrowsing(BrowsePass& p) {
     p.lastInput = std::chrono::steady_clock::now();
     drawPage(1);
     p.out.clear();
-    renderScreen(nullptr, consoleScreen(), p.target, p.out);
+    p.target = terminfoTarget("xterm-256color", TtyOutput{});
+    renderScreen(nullptr, consoleScreen(), p.target, p.pen, p.out);
     p.shown = consoleScreen();
 }
 
@@ -123,6 +125,6 @@ void browsePass(BrowsePass& p) {
     viewer::actOnKey(key);
     drawCurrentPage();
     p.out.clear();
-    renderScreen(&p.shown, consoleScreen(), p.target, p.out);
+    renderScreen(&p.shown, consoleScreen(), p.target, p.pen, p.out);
     p.shown = consoleScreen();
 }

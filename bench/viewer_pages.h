@@ -29,7 +29,8 @@ struct BrowsePass {
     KeyDecoder decoder;
     std::chrono::steady_clock::time_point lastInput;
     std::string keys;
-    RenderTarget target; // 80x25, UTF-8
+    RenderTarget target; // xterm-256color, 80x25, UTF-8
+    TerminalPen pen;     // the terminal's, carried from pass to pass
     Screen shown;        // what the terminal shows
     std::string out;     // what the last pass sent
 };
