@@ -167,7 +167,8 @@ int main(int argc, char** argv) {
     done = true;
     if (drain.joinable()) {
         // One last byte wakes the reader.
-        write(out.fd, "\n", 1);
+        const ssize_t woken = write(out.fd, "\n", 1);
+        (void)woken;
         drain.join();
     }
     return 0;

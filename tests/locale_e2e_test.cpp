@@ -25,9 +25,9 @@ const std::string hostileNames[] = {
 };
 
 std::string raiderFile() {
-    std::string bytes = recordBytes({"slot zero", "none", 1, 0, 0, 0, 0, 0, 0, 0, 0});
+    std::string bytes = recordBytes(Raider{"slot zero", "none", 1, 0, 0, 0, 0, 0, 0, 0, 0});
     for (const std::string& name : hostileNames)
-        bytes += recordBytes({name, "Ship \x82\xB0\xDB", 100, 5, 6, 7, 8, -15, 3, 0, 2});
+        bytes += recordBytes(Raider{name, "Ship \x82\xB0\xDB", 100, 5, 6, 7, 8, -15, 3, 0, 2});
     return bytes;
 }
 
