@@ -114,7 +114,7 @@ if(NOT Depends MATCHES "(^|, )libc6 \\(>= ([0-9.]+)\\)")
 endif()
 # The Depends used where dpkg-shlibdeps is missing asks for no older libc than it finds.
 set(libc "${CMAKE_MATCH_2}")
-if(NOT FALLBACK_DEPENDS MATCHES "^libc6 \\(>= ([0-9.]+)\\)$")
+if(NOT FALLBACK_DEPENDS MATCHES "^libc6 \\(>= ([0-9.]+)\\), libtinfo6$")
   message(FATAL_ERROR "Depends without dpkg-shlibdeps: \"${FALLBACK_DEPENDS}\"")
 endif()
 execute_process(COMMAND ${DPKG} --compare-versions ${CMAKE_MATCH_1} ge ${libc}
@@ -122,6 +122,10 @@ execute_process(COMMAND ${DPKG} --compare-versions ${CMAKE_MATCH_1} ge ${libc}
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "Depends without dpkg-shlibdeps, \"${FALLBACK_DEPENDS}\", asks for an "
                       "older libc than the programs need: ${libc}")
+endif()
+# The terminfo library is loaded, not linked: dpkg-shlibdeps does not find it.
+if(NOT Depends MATCHES "(^|, )libtinfo6(,|$)")
+  message(FATAL_ERROR "Depends \"${Depends}\" lacks libtinfo6")
 endif()
 # ALSA is loaded only for a tone: the programs run without it.
 if(Depends MATCHES "libasound")

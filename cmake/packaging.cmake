@@ -57,14 +57,18 @@ invincible raider and shows its statistics; vornakil-viewer pages
 through the raiders one at a time and never writes.")
 # The programs run without ALSA, silently: they load it only for a tone.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libasound2 (>= 1.0.16)")
-# The libraries the programs link: dpkg-shlibdeps (package dpkg-dev) reads them. Without it,
-# the libc of Debian 12: the static C++ runtime calls arc4random, new in glibc 2.36.
-set(fallback_depends "libc6 (>= 2.36)")
+# The terminfo library is loaded at run time, where dpkg-shlibdeps cannot see it: it is named
+# here. The libraries the programs link: dpkg-shlibdeps (package dpkg-dev) reads them and
+# CPack adds them. Without it, the libc of Debian 12: the static C++ runtime calls
+# arc4random, new in glibc 2.36.
+set(loaded_depends "libtinfo6")
+set(fallback_depends "libc6 (>= 2.36), ${loaded_depends}")
 find_program(VORNAKIL_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(VORNAKIL_FILE file)
 mark_as_advanced(VORNAKIL_DPKG_SHLIBDEPS VORNAKIL_FILE)
 if(VORNAKIL_DPKG_SHLIBDEPS AND VORNAKIL_FILE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS ${loaded_depends})
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS ${fallback_depends})
 endif()

@@ -8,13 +8,11 @@
 #include <string_view>
 #include <termios.h>
 
-#include <curses.h>
-#include <term.h>
-// term.h names every capability as a macro; these would shadow words used below.
-#undef columns
-#undef lines
+#include "tinfo_library.h"
 
 namespace {
+
+const TinfoLibrary* tinfo = nullptr;
 
 // A capability's text with the padding ("$<5>", "$<2*/>") left out: nothing here waits.
 std::string withoutPadding(const char* s) {
@@ -32,14 +30,18 @@ std::string withoutPadding(const char* s) {
     return out;
 }
 
-// The capabilities are read from the description's own table, through term.h's names for
-// its places: no lookup by name.
-const char* present(const char* s) {
+// A string capability of the description read, or null where it has none.
+const char* present(const char* name) {
+    const char* s = tinfo->tigetstr(name);
     return s == nullptr || s == reinterpret_cast<const char*>(-1) ? nullptr : s;
 }
 
-CapString readCap(const char* s) {
-    s = present(s);
+bool flag(const char* name) {
+    return tinfo->tigetflag(name) > 0;
+}
+
+CapString readCap(const char* name) {
+    const char* s = present(name);
     return s ? capString(withoutPadding(s)) : CapString{};
 }
 
@@ -54,7 +56,7 @@ bool expandsTo(const char* cap, std::string_view usual, std::string_view expecte
     const std::string spelt = withoutPadding(s);
     if (spelt == usual)
         return true;
-    const char* out = tiparm(s, a, b);
+    const char* out = tinfo->tiparm(s, a, b);
     return out != nullptr && withoutPadding(out) == expected;
 }
 
@@ -76,7 +78,7 @@ bool ecma48Address(const char* cap, char final) {
 // and the character the terminal draws it with. Only printable ASCII is taken: anything
 // else could be a control in some codeset.
 void readLineDrawing(RenderTarget& t) {
-    const char* acsc = present(acs_chars);
+    const char* acsc = present("acsc");
     if (acsc == nullptr || !t.acsStart.present() || !t.acsEnd.present())
         return;
     for (const char* p = acsc; p[0] && p[1]; p += 2) {
@@ -90,32 +92,32 @@ void readLineDrawing(RenderTarget& t) {
 void readFromDescription(RenderTarget& t, const TtyOutput& tty) {
     // Without addressing in the one form the renderer sends, nothing but text can be shown.
     const char* cupUsual = "\x1b[%i%p1%d;%p2%dH";
-    if (!expandsTo(cursor_address, cupUsual, "\x1b[5;10H", 4, 9) ||
-        !expandsTo(cursor_address, cupUsual, "\x1b[21;3H", 20, 2)) {
+    if (!expandsTo("cup", cupUsual, "\x1b[5;10H", 4, 9) ||
+        !expandsTo("cup", cupUsual, "\x1b[21;3H", 20, 2)) {
         t.plainText = true;
         return;
     }
-    t.eraseInBackground = back_color_erase;
-    t.autoMargin = auto_right_margin;
-    t.lateWrap = eat_newline_glitch;
+    t.eraseInBackground = flag("bce");
+    t.autoMargin = flag("am");
+    t.lateWrap = flag("xenl");
 
-    t.cursorUpBy = ecma48Form(parm_up_cursor, 'A');
-    t.cursorDownBy = ecma48Form(parm_down_cursor, 'B');
-    t.cursorForwardBy = ecma48Form(parm_right_cursor, 'C');
-    t.cursorBackBy = ecma48Form(parm_left_cursor, 'D');
-    t.columnAddress = ecma48Address(column_address, 'G');
-    t.rowAddress = ecma48Address(row_address, 'd');
-    t.eraseChars = ecma48Form(erase_chars, 'X');
+    t.cursorUpBy = ecma48Form("cuu", 'A');
+    t.cursorDownBy = ecma48Form("cud", 'B');
+    t.cursorForwardBy = ecma48Form("cuf", 'C');
+    t.cursorBackBy = ecma48Form("cub", 'D');
+    t.columnAddress = ecma48Address("hpa", 'G');
+    t.rowAddress = ecma48Address("vpa", 'd');
+    t.eraseChars = ecma48Form("ech", 'X');
     const char* repUsual = "%p1%c\x1b[%p2%{1}%-%db";
-    t.repeatChar = expandsTo(repeat_char, repUsual, "x\x1b[6b", 'x', 7) &&
-                   expandsTo(repeat_char, repUsual, "y\x1b[11b", 'y', 12);
+    t.repeatChar = expandsTo("rep", repUsual, "x\x1b[6b", 'x', 7) &&
+                   expandsTo("rep", repUsual, "y\x1b[11b", 'y', 12);
 
     if (tty.carriageReturnKept)
-        t.carriageReturn = readCap(carriage_return);
-    t.cursorUp = readCap(cursor_up);
-    t.cursorForward = readCap(cursor_right);
-    t.cursorBack = readCap(cursor_left);
-    const CapString down = readCap(cursor_down);
+        t.carriageReturn = readCap("cr");
+    t.cursorUp = readCap("cuu1");
+    t.cursorForward = readCap("cuf1");
+    t.cursorBack = readCap("cub1");
+    const CapString down = readCap("cud1");
     if (down.view() == "\n") {
         // What a line feed does depends on the tty: with the carriage return it adds, it
         // is the cheapest way to the start of the next row.
@@ -126,14 +128,14 @@ void readFromDescription(RenderTarget& t, const TtyOutput& tty) {
     } else {
         t.cursorDown = down;
     }
-    t.cursorHome = readCap(cursor_home);
-    t.hideCursor = readCap(cursor_invisible);
-    t.showCursor = readCap(cursor_normal);
-    t.clearAll = readCap(clear_screen);
-    t.clearToEnd = readCap(clr_eol);
-    t.acsEnable = readCap(ena_acs);
-    t.acsStart = readCap(enter_alt_charset_mode);
-    t.acsEnd = readCap(exit_alt_charset_mode);
+    t.cursorHome = readCap("home");
+    t.hideCursor = readCap("civis");
+    t.showCursor = readCap("cnorm");
+    t.clearAll = readCap("clear");
+    t.clearToEnd = readCap("el");
+    t.acsEnable = readCap("enacs");
+    t.acsStart = readCap("smacs");
+    t.acsEnd = readCap("rmacs");
     readLineDrawing(t);
 }
 
@@ -178,14 +180,17 @@ RenderTarget terminfoTarget(const char* term, const TtyOutput& tty) {
     RenderTarget t = ecma48Target();
     if (term == nullptr || *term == '\0')
         return t;
+    tinfo = loadTinfoLibrary();
+    if (tinfo == nullptr)
+        return t;
     int error = 0;
     // The standard capabilities are all the renderer needs: the extended ones are not parsed.
-    use_extended_names(FALSE);
+    tinfo->useExtendedNames(FALSE);
     // The description only: -1 for the file descriptor keeps setupterm off the tty.
-    if (setupterm(term, -1, &error) != OK)
+    if (tinfo->setupterm(term, -1, &error) != OK)
         return t;
     RenderTarget described;
     readFromDescription(described, tty);
-    del_curterm(cur_term);
+    tinfo->delCurterm(tinfo->setCurterm(nullptr));
     return described;
 }
