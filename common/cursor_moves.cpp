@@ -33,7 +33,7 @@ enum class Across : uint8_t { none, back1, backBy, forward1, forwardBy, reprint,
 enum class Down : uint8_t { none, up1, upBy, down1, downBy, row, newlines };
 
 // The cheapest way along row r from column x to column c: its cost, and how in `how`.
-int planAcross(const Painter& p, int r, int x, int c, bool mayReprint, Across& how) {
+[[gnu::always_inline]] inline int planAcross(const Painter& p, int r, int x, int c, bool mayReprint, Across& how) {
     how = Across::none;
     if (x == c)
         return 0;
@@ -78,7 +78,7 @@ int planAcross(const Painter& p, int r, int x, int c, bool mayReprint, Across& h
 }
 
 // The cheapest way from row r0 to row r with the column kept.
-int planDown(const RenderTarget& t, int r0, int r, Down& how) {
+[[gnu::always_inline]] inline int planDown(const RenderTarget& t, int r0, int r, Down& how) {
     how = Down::none;
     const int n = r - r0;
     if (n == 0)
@@ -140,7 +140,7 @@ struct MovePlan {
     Across across = Across::none;
 };
 
-MovePlan planMove(const Painter& p, int r, int c, bool mayReprint) {
+[[gnu::always_inline]] inline MovePlan planMove(const Painter& p, int r, int c, bool mayReprint) {
     const RenderTarget& t = p.t;
     MovePlan best{absoluteCost(t, r, c)};
     if (!p.cursorKnown)
