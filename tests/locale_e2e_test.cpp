@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "cp437.h"
 #include "pty_harness.h"
 #include "raider_fixture.h"
@@ -203,6 +205,23 @@ TEST_F(LocaleRun, DumbTerminalGetsTheCreatorsScreenOnce) {
     ASSERT_NE(name, std::string::npos);
     EXPECT_EQ(raw.find("Kaldo The Hunter", name + 1), std::string::npos) << "written once";
     EXPECT_TRUE(onlyAscii(raw));
+}
+
+// Without the terminfo library (here a file of that name that is no library, found first),
+// a terminal is drawn as one the system has no description of: ECMA-48, every cell.
+TEST_F(LocaleRun, WithoutTheTerminfoLibraryOutputIsAsForAnUnknownTerminal) {
+    const std::string lib = dir.file("lib");
+    ASSERT_EQ(mkdir(lib.c_str(), 0755), 0);
+    writeFileBytes(lib + "/libtinfo.so.6", "");
+    PtyOptions without = options("C.UTF-8", "xterm-256color", true);
+    without.env.push_back("LD_LIBRARY_PATH=" + lib);
+    const std::vector<Shown> shown = runViewer(without, 2);
+    const std::vector<Shown> unknown = runViewer(options("C.UTF-8", "no-such-terminal", true), 2);
+    ASSERT_EQ(shown.size(), 2u);
+    ASSERT_EQ(unknown.size(), 2u);
+    EXPECT_EQ(shown[0].raw.rfind("\x1b[?25l\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+    EXPECT_EQ(shown[1].raw, unknown[1].raw);
+    EXPECT_EQ(shown[1].cells, unknown[1].cells);
 }
 
 } // namespace

@@ -47,6 +47,7 @@ struct TermCell {
     bool bold = false;
     bool reverse = false;
     bool underline = false;
+    bool operator==(const TermCell&) const = default;
 };
 
 struct TermPos {
