@@ -15,13 +15,11 @@ bool load() {
     void* handle = dlopen("libtinfo.so.6", RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
         return false;
-    const bool bound = bind(handle, "setupterm", lib.setupterm) &&
-                       bind(handle, "set_curterm", lib.setCurterm) &&
-                       bind(handle, "del_curterm", lib.delCurterm) &&
-                       bind(handle, "tigetflag", lib.tigetflag) &&
-                       bind(handle, "tigetstr", lib.tigetstr) &&
-                       bind(handle, "tiparm", lib.tiparm) &&
-                       bind(handle, "use_extended_names", lib.useExtendedNames);
+    const bool bound =
+        bind(handle, "setupterm", lib.setupterm) && bind(handle, "set_curterm", lib.setCurterm) &&
+        bind(handle, "del_curterm", lib.delCurterm) && bind(handle, "tigetflag", lib.tigetflag) &&
+        bind(handle, "tigetstr", lib.tigetstr) && bind(handle, "tiparm", lib.tiparm) &&
+        bind(handle, "use_extended_names", lib.useExtendedNames);
     if (!bound)
         dlclose(handle);
     return bound;
