@@ -1,13 +1,8 @@
 #include "tinfo_library.h"
 
-#include <dlfcn.h>
+#include "loaded_symbol.h"
 
 namespace {
-
-template <typename Function> bool bind(void* handle, const char* name, Function& f) {
-    f = reinterpret_cast<Function>(dlsym(handle, name));
-    return f != nullptr;
-}
 
 TinfoLibrary lib;
 
@@ -15,11 +10,13 @@ bool load() {
     void* handle = dlopen("libtinfo.so.6", RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
         return false;
-    const bool bound =
-        bind(handle, "setupterm", lib.setupterm) && bind(handle, "set_curterm", lib.setCurterm) &&
-        bind(handle, "del_curterm", lib.delCurterm) && bind(handle, "tigetflag", lib.tigetflag) &&
-        bind(handle, "tigetstr", lib.tigetstr) && bind(handle, "tiparm", lib.tiparm) &&
-        bind(handle, "use_extended_names", lib.useExtendedNames);
+    const bool bound = bindSymbol(handle, "setupterm", lib.setupterm) &&
+                       bindSymbol(handle, "set_curterm", lib.setCurterm) &&
+                       bindSymbol(handle, "del_curterm", lib.delCurterm) &&
+                       bindSymbol(handle, "tigetflag", lib.tigetflag) &&
+                       bindSymbol(handle, "tigetstr", lib.tigetstr) &&
+                       bindSymbol(handle, "tiparm", lib.tiparm) &&
+                       bindSymbol(handle, "use_extended_names", lib.useExtendedNames);
     if (!bound)
         dlclose(handle);
     return bound;
