@@ -19,15 +19,19 @@ void storeBits(Cell* at, const void* bits, size_t size) {
     std::memcpy(static_cast<void*>(at), bits, size);
 }
 
-// Fills count cells with c, two cells to a store.
+// Fills count cells with c, four cells to a store; the last four are stored over what
+// the stores before them may already have filled.
 void fillCells(Cell* at, int count, const Cell& c) {
     const uint32_t bits = std::bit_cast<uint32_t>(c);
-    const uint64_t pair = uint64_t{bits} << 32 | bits;
-    int i = 0;
-    for (; i + 2 <= count; i += 2)
-        storeBits(at + i, &pair, sizeof pair);
-    if (i < count)
-        storeBits(at + i, &bits, sizeof bits);
+    if (count < 4) {
+        for (int i = 0; i < count; ++i)
+            storeBits(at + i, &bits, sizeof bits);
+        return;
+    }
+    const uint32_t four[4] = {bits, bits, bits, bits};
+    for (int i = 0; i + 4 < count; i += 4)
+        storeBits(at + i, four, sizeof four);
+    storeBits(at + count - 4, four, sizeof four);
 }
 
 void scrollUp(Screen& s) {
@@ -48,6 +52,31 @@ void advance(Screen& s, int n) {
     }
 }
 
+// Stores count cells holding the bytes of text in the given colours. Sixteen at a time,
+// a fixed count the compiler turns into vector code, the last sixteen over what the ones
+// before may already have stored; shorter text a cell at a time.
+void storeText(Cell* at, const char* text, int count, uint32_t colours) {
+    constexpr int block = 16;
+    auto storeBlock = [colours](Cell* to, const char* from) {
+        uint8_t bytes[block];
+        std::memcpy(bytes, from, sizeof bytes);
+        uint32_t cells[block];
+        for (int i = 0; i < block; ++i)
+            cells[i] = colours | uint32_t{bytes[i]} << charShift;
+        storeBits(to, cells, sizeof cells);
+    };
+    if (count < block) {
+        for (int i = 0; i < count; ++i) {
+            const uint32_t bits = colours | uint32_t{static_cast<uint8_t>(text[i])} << charShift;
+            storeBits(at + i, &bits, sizeof bits);
+        }
+        return;
+    }
+    for (int i = 0; i + block < count; i += block)
+        storeBlock(at + i, text + i);
+    storeBlock(at + count - block, text + count - block);
+}
+
 // Stores count cells at the cursor in the current colours, holding the bytes of text or,
 // when text is null, blanks; the cursor moves on as it does for each byte in turn.
 void putCells(Screen& s, const char* text, int count) {
@@ -57,12 +86,7 @@ void putCells(Screen& s, const char* text, int count) {
         const Cell pen{' ', s.fg, s.bg, s.blink};
         Cell* at = &s.cells[s.row - 1][s.column - 1];
         if (text) {
-            const uint32_t colours = std::bit_cast<uint32_t>(pen) & ~charBits;
-            for (int i = 0; i < n; ++i) {
-                const uint32_t bits = colours | uint32_t{static_cast<uint8_t>(text[i])}
-                                                    << charShift;
-                storeBits(at + i, &bits, sizeof bits);
-            }
+            storeText(at, text, n, std::bit_cast<uint32_t>(pen) & ~charBits);
             text += n;
         } else {
             fillCells(at, n, pen);
@@ -128,23 +152,18 @@ void writeText(Screen& s, char ch, int width) {
 }
 
 void writeText(Screen& s, int32_t n, int width) {
-    char digits[12];
-    int len = 0;
-    // Work on the magnitude in 64 bits so the most negative value needs no special case.
-    int64_t v = n;
-    bool negative = v < 0;
-    if (negative)
-        v = -v;
+    // The digits from the right; the magnitude in 32 unsigned bits, which the most
+    // negative value fits too.
+    char text[11];
+    char* at = text + sizeof text;
+    uint32_t v = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
     do {
-        digits[len++] = static_cast<char>('0' + v % 10);
+        *--at = static_cast<char>('0' + v % 10);
         v /= 10;
     } while (v != 0);
-    if (negative)
-        digits[len++] = '-';
-    char text[12];
-    for (int i = 0; i < len; ++i)
-        text[i] = digits[len - 1 - i];
-    putPadded(s, std::string_view(text, static_cast<size_t>(len)), width);
+    if (n < 0)
+        *--at = '-';
+    putPadded(s, std::string_view(at, static_cast<size_t>(text + sizeof text - at)), width);
 }
 
 void writeLine(Screen& s) {
