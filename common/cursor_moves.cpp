@@ -29,88 +29,89 @@ int reprintCost(const Painter& p, int r, int from, int to) {
     return cost;
 }
 
+// Writes cells [from, to) of row r again, as reprintCost found they can be: printable
+// ASCII as it is, the rest through putGlyph. Short of the margin, as a move's way is.
+[[gnu::noinline]] char* reprint(Painter& p, char* at, int r, int from, int to) {
+    for (int i = from; i < to; ++i) {
+        const Cell& c = p.cells[r][i];
+        if (c.ch >= 0x20 && c.ch < 0x7F) {
+            *at++ = static_cast<char>(c.ch);
+            continue;
+        }
+        p.at = at;
+        putGlyph(p, glyphAt(p, c));
+        at = p.at;
+    }
+    return at;
+}
+
 enum class Across : uint8_t { none, back1, backBy, forward1, forwardBy, reprint, column };
 enum class Down : uint8_t { none, up1, upBy, down1, downBy, row, newlines };
 
-// The cheapest way along row r from column x to column c: its cost, and how in `how`.
-[[gnu::always_inline]] inline int planAcross(const Painter& p, int r, int x, int c, bool mayReprint, Across& how) {
-    how = Across::none;
-    if (x == c)
-        return 0;
+// A way along a row or down a column, and its bytes.
+template <typename How> struct Way {
+    int cost;
+    How how;
+};
+
+// The cheapest way along row r from column x to column c.
+[[gnu::always_inline]] inline Way<Across> planAcross(const Painter& p, int r, int x, int c,
+                                                     bool mayReprint) {
     const RenderTarget& t = p.t;
-    int best = unreachable;
+    Way<Across> best{unreachable, Across::none};
     // Relative moves first: an address of the same length does not replace them.
     if (c > x) {
         const int n = c - x;
-        if (t.cursorForwardBy) {
-            best = csiCost(n);
-            how = Across::forwardBy;
+        if (t.cursorForwardBy)
+            best = {csiCost(n), Across::forwardBy};
+        if (t.cursorForward.length != 0 && n * t.cursorForward.length < best.cost)
+            best = {n * t.cursorForward.length, Across::forward1};
+        if (t.columnAddress && csiCost(c + 1) < best.cost)
+            best = {csiCost(c + 1), Across::column};
+        // Reprinting n cells costs n bytes at least, and more than four more than any move.
+        if (mayReprint && n <= 4 && n < best.cost) {
+            const int cost = reprintCost(p, r, x, c);
+            if (cost >= 0 && cost < best.cost)
+                best = {cost, Across::reprint};
         }
-        if (t.cursorForward.length != 0 && n * t.cursorForward.length < best) {
-            best = n * t.cursorForward.length;
-            how = Across::forward1;
-        }
-    } else {
+    } else if (c < x) {
         const int n = x - c;
-        if (t.cursorBackBy) {
-            best = csiCost(n);
-            how = Across::backBy;
-        }
-        if (t.cursorBack.length != 0 && n * t.cursorBack.length < best) {
-            best = n * t.cursorBack.length;
-            how = Across::back1;
-        }
-    }
-    if (t.columnAddress && csiCost(c + 1) < best) {
-        best = csiCost(c + 1);
-        how = Across::column;
-    }
-    // Reprinting n cells costs n bytes at least, and more than four more than any move.
-    const int n = c - x;
-    if (mayReprint && n > 0 && n <= 4 && n < best) {
-        const int cost = reprintCost(p, r, x, c);
-        if (cost >= 0 && cost < best) {
-            best = cost;
-            how = Across::reprint;
-        }
+        if (t.cursorBackBy)
+            best = {csiCost(n), Across::backBy};
+        if (t.cursorBack.length != 0 && n * t.cursorBack.length < best.cost)
+            best = {n * t.cursorBack.length, Across::back1};
+        if (t.columnAddress && csiCost(c + 1) < best.cost)
+            best = {csiCost(c + 1), Across::column};
+    } else {
+        best.cost = 0;
     }
     return best;
 }
 
 // The cheapest way from row r0 to row r with the column kept.
-[[gnu::always_inline]] inline int planDown(const RenderTarget& t, int r0, int r, Down& how) {
-    how = Down::none;
-    const int n = r - r0;
-    if (n == 0)
-        return 0;
-    int best = unreachable;
-    if (n > 0) {
-        if (t.cursorDownBy) {
-            best = csiCost(n);
-            how = Down::downBy;
-        }
-        if (t.cursorDown.length != 0 && n * t.cursorDown.length < best) {
-            best = n * t.cursorDown.length;
-            how = Down::down1;
-        }
+[[gnu::always_inline]] inline Way<Down> planDown(const RenderTarget& t, int r0, int r) {
+    Way<Down> best{unreachable, Down::none};
+    if (r > r0) {
+        const int n = r - r0;
+        if (t.cursorDownBy)
+            best = {csiCost(n), Down::downBy};
+        if (t.cursorDown.length != 0 && n * t.cursorDown.length < best.cost)
+            best = {n * t.cursorDown.length, Down::down1};
+    } else if (r < r0) {
+        const int n = r0 - r;
+        if (t.cursorUpBy)
+            best = {csiCost(n), Down::upBy};
+        if (t.cursorUp.length != 0 && n * t.cursorUp.length < best.cost)
+            best = {n * t.cursorUp.length, Down::up1};
     } else {
-        if (t.cursorUpBy) {
-            best = csiCost(-n);
-            how = Down::upBy;
-        }
-        if (t.cursorUp.length != 0 && -n * t.cursorUp.length < best) {
-            best = -n * t.cursorUp.length;
-            how = Down::up1;
-        }
+        return {0, Down::none};
     }
-    if (t.rowAddress && csiCost(r + 1) < best) {
-        best = csiCost(r + 1);
-        how = Down::row;
-    }
+    if (t.rowAddress && csiCost(r + 1) < best.cost)
+        best = {csiCost(r + 1), Down::row};
     return best;
 }
 
-int absoluteCost(const RenderTarget& t, int r, int c) {
+inline int absoluteCost(const RenderTarget& t, int r, int c) {
     if (r == 0 && c == 0)
         return t.cursorHome.present() ? t.cursorHome.length : 3;
     if (c == 0)
@@ -145,25 +146,23 @@ struct MovePlan {
     MovePlan best{absoluteCost(t, r, c)};
     if (!p.cursorKnown)
         return best;
-    Down down;
-    const int downCost = planDown(t, p.row, r, down);
-    if (downCost < best.cost) {
-        Across across;
-        const int cost = downCost + planAcross(p, r, p.column, c, mayReprint, across);
-        if (cost < best.cost)
-            best = {cost, false, false, down, across};
+    const Way<Down> down = planDown(t, p.row, r);
+    if (down.cost < best.cost) {
+        const Way<Across> across = planAcross(p, r, p.column, c, mayReprint);
+        if (down.cost + across.cost < best.cost)
+            best = {down.cost + across.cost, false, false, down.how, across.how};
     }
     // By column 1, after at least a byte: the '\n's, or a carriage return.
     const bool newlines = t.newlineToColumnOne && r > p.row;
-    const bool carriageReturn = t.carriageReturn.present() && c < p.column && downCost < best.cost;
+    const bool carriageReturn = t.carriageReturn.present() && c < p.column && down.cost < best.cost;
     if ((!newlines && !carriageReturn) || best.cost <= 1)
         return best;
-    Across across;
-    const int fromStart = planAcross(p, r, 0, c, mayReprint, across);
-    if (newlines && r - p.row + fromStart < best.cost)
-        best = {r - p.row + fromStart, false, true, Down::newlines, across};
-    if (carriageReturn && t.carriageReturn.length + downCost + fromStart < best.cost)
-        best = {t.carriageReturn.length + downCost + fromStart, false, true, down, across};
+    const Way<Across> fromStart = planAcross(p, r, 0, c, mayReprint);
+    if (newlines && r - p.row + fromStart.cost < best.cost)
+        best = {r - p.row + fromStart.cost, false, true, Down::newlines, fromStart.how};
+    if (carriageReturn && t.carriageReturn.length + down.cost + fromStart.cost < best.cost)
+        best = {t.carriageReturn.length + down.cost + fromStart.cost, false, true, down.how,
+                fromStart.how};
     return best;
 }
 
@@ -174,7 +173,8 @@ void moveTo(Painter& p, int r, int c) {
         return;
     const MovePlan m = planMove(p, r, c, true);
     const RenderTarget& t = p.t;
-    char*& at = p.at;
+    // The bytes go through a local pointer, which the stores cannot change.
+    char* at = p.at;
     if (m.absolute) {
         at = putAbsolute(at, t, r, c);
     } else {
@@ -227,11 +227,11 @@ void moveTo(Painter& p, int r, int c) {
             at = putCsi(at, c + 1, 'G');
             break;
         case Across::reprint:
-            for (int i = x; i < c; ++i)
-                putGlyph(p, glyphAt(p, p.cells[r][i]));
+            at = reprint(p, at, r, x, c);
             break;
         }
     }
+    p.at = at;
     p.cursorKnown = true;
     p.row = r;
     p.column = c;

@@ -30,15 +30,14 @@ inline char* putNumber(char* at, int n) {
         *at++ = static_cast<char>('0' + n % 10);
         return at;
     }
-    char d[4];
-    int len = 0;
+    // From the right, with no array on the stack for its callers to guard.
+    char* const end = at + digits(n);
+    at = end;
     do {
-        d[len++] = static_cast<char>('0' + n % 10);
+        *--at = static_cast<char>('0' + n % 10);
         n /= 10;
     } while (n != 0);
-    while (len > 0)
-        *at++ = d[--len];
-    return at;
+    return end;
 }
 
 inline char* putText(char* at, std::string_view text) {
