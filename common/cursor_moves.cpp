@@ -204,7 +204,9 @@ void moveTo(Painter& p, int r, int c) {
             at = putCsi(at, r + 1, 'd');
             break;
         case Down::newlines:
-            for (int i = 0; i < n; ++i)
+            // Mostly one: written, rather than a call to memset for it.
+            *at++ = '\n';
+            for (int i = 1; i < n; ++i)
                 *at++ = '\n';
             break;
         }

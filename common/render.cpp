@@ -158,6 +158,13 @@ bool changedAt(const RowBase& base, const Cell* now, int col) {
     return true;
 }
 
+// The first column in [col, last) whose cell has changed; last when none has.
+int nextChanged(const RowBase& base, const Cell* now, int col, int last) {
+    while (col < last && !changedAt(base, now, col))
+        ++col;
+    return col;
+}
+
 // Paints the changed cells of row r in [first, last).
 void paintRow(Painter& p, int r, const RowBase& base, int first, int last) {
     const RenderTarget& t = p.t;
@@ -165,14 +172,9 @@ void paintRow(Painter& p, int r, const RowBase& base, int first, int last) {
     // The bottom right cell scrolls a terminal that wraps at once: it is left alone.
     if (r == p.rows - 1 && last == t.columns && t.autoMargin && !t.lateWrap)
         --last;
-    // From the right, once: where the next changed cell is.
     const int rowEnd = p.columns;
-    int nextChange[screenColumns + 1];
-    nextChange[last] = last;
-    for (int i = last - 1; i >= first; --i)
-        nextChange[i] = changedAt(base, now, i) ? i : nextChange[i + 1];
     const bool canErase = t.eraseInBackground;
-    int col = nextChange[first];
+    int col = nextChanged(base, now, first, last);
     while (col < last) {
         if (!(p.cursorKnown && p.row == r && p.column == col))
             moveTo(p, r, col);
@@ -180,23 +182,29 @@ void paintRow(Painter& p, int r, const RowBase& base, int first, int last) {
         // unchanged cell or the start of a run of alike cells. Printable ASCII in the pen
         // the terminal has, short of the margin, goes straight to the bytes.
         const int margin = t.columns - 1;
+        uint32_t pen = penBits(p.pen);
+        bool changed = true; // the cell at col
         while (col + 1 == last || !looksSame(now[col + 1], now[col])) {
             const Cell& c = now[col];
             if (c.ch > 0x20 && c.ch < 0x7F && !p.alternate && col < margin &&
-                (bitsOf(c) & ~charBits) == penBits(p.pen)) {
+                (bitsOf(c) & ~charBits) == pen) {
                 *p.at++ = static_cast<char>(c.ch);
                 ++p.column;
             } else {
                 setPen(p, c);
                 putGlyph(p, glyphAt(p, c));
+                pen = penBits(p.pen);
             }
-            if (++col == last || nextChange[col] != col)
+            if (++col == last)
+                break;
+            changed = changedAt(base, now, col);
+            if (!changed)
                 break;
         }
         if (col == last)
             break;
-        if (nextChange[col] != col) {
-            col = nextChange[col];
+        if (!changed) {
+            col = nextChanged(base, now, col + 1, last);
             continue;
         }
         const Cell& c = now[col];
@@ -225,7 +233,7 @@ void paintRow(Painter& p, int r, const RowBase& base, int first, int last) {
             }
             // Erase the run where that and the move past it beat writing it.
             if (t.eraseChars && csiCost(run) < run) {
-                const int after = end < last ? nextChange[end] : last;
+                const int after = nextChanged(base, now, end, last);
                 const int skip = after < last ? (t.cursorForwardBy ? csiCost(run) : 8) : 0;
                 if (csiCost(run) + skip < run) {
                     setPen(p, c);
@@ -249,7 +257,7 @@ void paintRow(Painter& p, int r, const RowBase& base, int first, int last) {
             for (; col < end; ++col)
                 putGlyph(p, g);
         }
-        col = col < last ? nextChange[col] : last;
+        col = nextChanged(base, now, col, last);
     }
 }
 

@@ -60,10 +60,10 @@ void storeText(Cell* at, const char* text, int count, uint32_t colours) {
     auto storeBlock = [colours](Cell* to, const char* from) {
         uint8_t bytes[block];
         std::memcpy(bytes, from, sizeof bytes);
-        uint32_t cells[block];
-        for (int i = 0; i < block; ++i)
-            cells[i] = colours | uint32_t{bytes[i]} << charShift;
-        storeBits(to, cells, sizeof cells);
+        for (int i = 0; i < block; ++i) {
+            const uint32_t bits = colours | uint32_t{bytes[i]} << charShift;
+            storeBits(to + i, &bits, sizeof bits);
+        }
     };
     if (count < block) {
         for (int i = 0; i < count; ++i) {
