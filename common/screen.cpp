@@ -19,8 +19,8 @@ void storeBits(Cell* at, const void* bits, size_t size) {
     std::memcpy(static_cast<void*>(at), bits, size);
 }
 
-// Fills count cells with c, four cells to a store; the last four are stored over what
-// the stores before them may already have filled.
+// Fills count cells with c, four cells to a store and two stores a turn; the last four are stored
+// over what the stores before them may already have filled.
 void fillCells(Cell* at, int count, const Cell& c) {
     const uint32_t bits = std::bit_cast<uint32_t>(c);
     if (count < 4) {
@@ -29,7 +29,12 @@ void fillCells(Cell* at, int count, const Cell& c) {
         return;
     }
     const uint32_t four[4] = {bits, bits, bits, bits};
-    for (int i = 0; i + 4 < count; i += 4)
+    int i = 0;
+    for (; i + 8 < count; i += 8) {
+        storeBits(at + i, four, sizeof four);
+        storeBits(at + i + 4, four, sizeof four);
+    }
+    if (i + 4 < count)
         storeBits(at + i, four, sizeof four);
     storeBits(at + count - 4, four, sizeof four);
 }
