@@ -78,7 +78,7 @@ struct Utf8Glyph {
 
 constexpr std::array<Utf8Glyph, 256> buildUtf8Table() {
     std::array<Utf8Glyph, 256> table{};
-    for (int i = 0; i < 256; ++i) {
+    for (size_t i = 0; i < table.size(); ++i) {
         char16_t u = cp437ToUnicode[i];
         Utf8Glyph& g = table[i];
         if (u < 0x80) {

@@ -180,8 +180,9 @@ void writeLine(Screen& s) {
 }
 
 std::string rowBytes(const Screen& s, int row) {
-    std::string out(screenColumns, ' ');
-    for (int col = 0; col < screenColumns; ++col)
-        out[col] = static_cast<char>(s.cells[row - 1][col].ch);
+    std::string out;
+    out.reserve(screenColumns);
+    for (const Cell& c : s.cells[row - 1])
+        out += static_cast<char>(c.ch);
     return out;
 }
