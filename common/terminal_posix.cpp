@@ -36,7 +36,7 @@ struct TerminalState {
     bool shownValid = false;
     std::string buffer;
     std::string textShown; // on a terminal that shows only text: the text written last
-    int outputError = 0; // the first failed write to standard output, kept to the end
+    int outputError = 0;   // the first failed write to standard output, kept to the end
 };
 
 TerminalState term;
