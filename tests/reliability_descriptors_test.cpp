@@ -4,7 +4,6 @@
 // closed standard input must not leave the viewer waiting on a descriptor of its own.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -13,6 +12,7 @@
 
 #include "case_name.h"
 #include "plain_run.h"
+#include "pty_harness.h"
 #include "raider_fixture.h"
 #include "record.h"
 #include "scratch_dir.h"
@@ -213,7 +213,7 @@ class NoNullRun : public testing::TestWithParam<NoNullCase> {};
 
 TEST_P(NoNullRun, EndsBeforeTheDataFile) {
     const NoNullCase& c = GetParam();
-    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
+    if (!straceWorks())
         GTEST_SKIP() << "strace is missing or cannot trace here";
     ScratchDir scratch;
     const std::string dataPath = scratch.file("VORNAKIL.DAT");

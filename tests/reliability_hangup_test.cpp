@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 
 #include "plain_run.h"
@@ -95,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Table, HangUp, testing::ValuesIn(hangUpCases), [](const
 // A read of the terminal failing with EIO is a hang-up too. The terminal is still there:
 // its settings are given back and the cursor shown.
 TEST(HangUpWithTheTerminalLeft, ReadFailingWithEioEndsAsSighup) {
-    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
+    if (!straceWorks())
         GTEST_SKIP() << "strace is missing or cannot trace here";
     ScratchDir scratch;
     writeFileBytes(scratch.file("VORNAKIL.DAT"), raidersFile());

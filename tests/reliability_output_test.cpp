@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -118,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LostOutputRun, testing::ValuesIn(lostOutputCases
 // On a terminal the viewer shows every page before it waits for a key. When the terminal
 // takes no bytes, it ends there instead of waiting, blind, for keys.
 TEST(LostOutputOnATerminal, ViewerEndsBeforeWaitingForAKey) {
-    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
+    if (!straceWorks())
         GTEST_SKIP() << "strace is missing or cannot trace here";
     ScratchDir scratch;
     writeFileBytes(scratch.file("VORNAKIL.DAT"), raidersFile());

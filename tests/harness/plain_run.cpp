@@ -11,34 +11,18 @@
 #include <cerrno>
 #include <cstring>
 
+#include "child_environment.h"
+
 extern char** environ;
 
 namespace {
-
-bool hasName(const std::string& entry, const std::string& name) {
-    return entry.size() >= name.size() && entry.compare(0, name.size(), name) == 0 &&
-           (entry.size() == name.size() || entry[name.size()] == '=');
-}
 
 std::vector<std::string> environmentWith(const std::vector<std::string>& changes) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
         env.emplace_back(*e);
-    for (const std::string& change : changes) {
-        const std::string name = change.substr(0, change.find('='));
-        std::erase_if(env, [&](const std::string& entry) { return hasName(entry, name); });
-        if (change.find('=') != std::string::npos)
-            env.push_back(change);
-    }
+    applyChanges(env, changes);
     return env;
-}
-
-std::vector<char*> pointersTo(std::vector<std::string>& strings) {
-    std::vector<char*> out;
-    for (std::string& s : strings)
-        out.push_back(s.data());
-    out.push_back(nullptr);
-    return out;
 }
 
 // The test's descriptor for one standard stream, close-on-exec, or -1 for a closed one.

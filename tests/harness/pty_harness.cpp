@@ -17,6 +17,8 @@
 #include <regex>
 #include <sstream>
 
+#include "child_environment.h"
+
 extern char** environ;
 
 namespace {
@@ -99,11 +101,6 @@ int colourIndex(const VTermColor& c) {
     return colourRgb;
 }
 
-bool hasName(const std::string& entry, std::string_view name) {
-    return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
-           entry[name.size()] == '=';
-}
-
 std::vector<std::string> childEnvironment(const PtyOptions& options) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -115,21 +112,8 @@ std::vector<std::string> childEnvironment(const PtyOptions& options) {
     }
     env.emplace_back("TERM=xterm");
     env.emplace_back("LANG=C.UTF-8");
-    for (const std::string& change : options.env) {
-        std::string name = change.substr(0, change.find('='));
-        std::erase_if(env, [&](const std::string& entry) { return hasName(entry, name); });
-        if (change.find('=') != std::string::npos)
-            env.push_back(change);
-    }
+    applyChanges(env, options.env);
     return env;
-}
-
-std::vector<char*> pointersTo(std::vector<std::string>& strings) {
-    std::vector<char*> out;
-    for (std::string& s : strings)
-        out.push_back(s.data());
-    out.push_back(nullptr);
-    return out;
 }
 
 void closeFd(int& fd) {
