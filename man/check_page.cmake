@@ -23,6 +23,17 @@ if(MAN)
   if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
     string(APPEND problems "man (status ${status}):\n${warnings}\n")
   endif()
+  # A line may not end on an opening quote with a hyphen after it, at any common width:
+  # a quoted text is broken inside its words only where they break.
+  foreach(width RANGE 60 100 5)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 MANROFFSEQ= MANWIDTH=${width}
+                            ${MAN} -E UTF-8 -l ${PAGE}
+                    OUTPUT_VARIABLE text ERROR_QUIET)
+    string(FIND "${text}" "“‐" at) # U+201C, then the hyphen man breaks words with
+    if(NOT at EQUAL -1)
+      string(APPEND problems "at ${width} columns a line breaks after an opening quote\n")
+    endif()
+  endforeach()
 endif()
 
 find_program(LEXGROG lexgrog)
