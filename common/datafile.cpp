@@ -35,6 +35,7 @@ bool positionKnown(const VornakilFile& f) {
 }
 
 constexpr std::string_view upperCaseDataFileName = "VORNAKIL.DAT";
+constexpr std::string_view lowerCaseDataFileName = "vornakil.dat";
 
 char lowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -49,23 +50,41 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// What a name stands for. A directory, a device or a link that leads nowhere is passed
+// over, so that it never hides the file under another spelling; a name that cannot be
+// looked at (an I/O error, say) ends the search, with errno set.
+enum class NameHolds { file, other, unknown };
+
+NameHolds whatNameHolds(const std::string& name) {
+    struct stat st;
+    if (stat(name.c_str(), &st) == 0)
+        return S_ISREG(st.st_mode) ? NameHolds::file : NameHolds::other;
+    return errno == ENOENT || errno == ELOOP ? NameHolds::other : NameHolds::unknown;
+}
+
 // The directory entry to open: the exact name, else "VORNAKIL.DAT", else of the entries
-// whose names match without regard to case the first in byte order. The names are tried
-// first so that a directory that may be searched but not listed still gives the file up.
-// Returns false with errno set when there is none.
+// whose names match without regard to case the first in byte order; only regular files
+// (or links to them) count. The names are tried first so that a directory that may be
+// searched but not listed still gives the file up; there "vornakil.dat", the spelling a
+// tool that lowers names leaves, is tried as well. Returns false with errno set when there
+// is none.
 bool findDataFileName(std::string& found) {
     for (const std::string_view name : {dataFileName, upperCaseDataFileName}) {
-        struct stat st;
         found = name;
-        if (lstat(found.c_str(), &st) == 0)
-            return true;
-        if (errno != ENOENT)
-            return false;
+        const NameHolds holds = whatNameHolds(found);
+        if (holds != NameHolds::other)
+            return holds == NameHolds::file;
     }
 
     DIR* dir = opendir(".");
-    if (dir == nullptr)
-        return false;
+    if (dir == nullptr) {
+        const int listError = errno;
+        found = lowerCaseDataFileName;
+        const NameHolds holds = whatNameHolds(found);
+        if (holds == NameHolds::other)
+            errno = listError;
+        return holds == NameHolds::file;
+    }
     std::vector<std::string> candidates;
     errno = 0;
     while (const dirent* entry = readdir(dir))
@@ -77,13 +96,16 @@ bool findDataFileName(std::string& found) {
         errno = readError;
         return false;
     }
-    if (candidates.empty()) {
-        errno = ENOENT;
-        return false;
-    }
     // Upper case sorts before lower case, so byte order puts "VORNAKIL.DAT" first.
-    found = *std::min_element(candidates.begin(), candidates.end());
-    return true;
+    std::sort(candidates.begin(), candidates.end());
+    for (const std::string& name : candidates) {
+        found = name;
+        const NameHolds holds = whatNameHolds(found);
+        if (holds != NameHolds::other)
+            return holds == NameHolds::file;
+    }
+    errno = ENOENT;
+    return false;
 }
 
 int closeAndFail(int fd, int error) {

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -217,6 +218,28 @@ TEST_F(DataFileTest, NameLookupFindsOnlyRegularFilesMatchingWithoutCase) {
         {"a dangling link", {{"vornakil.DAT", Kind::danglingLink}}, 0},
         {"a link to a device", {{"VORNAKIL.DAT", Kind::linkToDevice}}, 0},
         {"a link to a regular file", {{"VORNAKIL.DAT", Kind::linkToFile, 2}}, 2},
+        // What is no regular file is passed over, and the search goes on past it.
+        {"a directory before the upper case name",
+         {{"vornakil.DAT", Kind::directory}, {"VORNAKIL.DAT", Kind::regularFile, 2}},
+         2},
+        {"a dangling link before the upper case name",
+         {{"vornakil.DAT", Kind::danglingLink}, {"VORNAKIL.DAT", Kind::regularFile, 2}},
+         2},
+        {"a FIFO before the upper case name",
+         {{"vornakil.DAT", Kind::fifo}, {"VORNAKIL.DAT", Kind::regularFile, 2}},
+         2},
+        {"a directory of the upper case name before the listing",
+         {{"VORNAKIL.DAT", Kind::directory}, {"vornakil.dat", Kind::regularFile, 3}},
+         3},
+        {"a directory first in byte order in the listing",
+         {{"Vornakil.DAT", Kind::directory}, {"vornakil.dat", Kind::regularFile, 3}},
+         3},
+        {"neither fixed name a file, a link to a device listed first",
+         {{"vornakil.DAT", Kind::danglingLink},
+          {"VORNAKIL.DAT", Kind::linkToDevice},
+          {"VORNAKIL.dat", Kind::fifo},
+          {"Vornakil.Dat", Kind::regularFile, 1}},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -292,6 +315,53 @@ TEST_F(DataFileTest, ADirectoryThatCanBeSearchedButNotListedStillGivesUpTheFile)
         EXPECT_EQ(recordBytes(r), contents.substr(70));
         closeDataFile(file);
         EXPECT_EQ(ioResult(), 0);
+    }
+}
+
+bool canList(const char* path) {
+    DIR* d = opendir(path);
+    if (d != nullptr)
+        closedir(d);
+    return d != nullptr;
+}
+
+// Where the directory cannot be listed, the names a file is most likely stored under are
+// tried: the exact one, all upper case and all lower case. Any other spelling is lost.
+TEST_F(DataFileTest, ADirectoryThatCannotBeListedGivesUpTheUsualSpellings) {
+    struct Case {
+        const char* name;
+        bool found;
+    };
+    const Case cases[] = {
+        {"vornakil.DAT", true},
+        {"VORNAKIL.DAT", true},
+        {"vornakil.dat", true},
+        {"Vornakil.Dat", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path caseDir = dir / std::to_string(&c - cases);
+        fs::create_directory(caseDir);
+        fs::current_path(caseDir);
+        writeFileBytes(c.name, patternedBytes(140));
+        ASSERT_EQ(chmod(c.name, 0666), 0);
+        // Write and search, no read: not even the owner may list it.
+        ASSERT_EQ(chmod(".", 0311), 0);
+        {
+            OrdinaryUserFileAccess asUser;
+            EXPECT_FALSE(canList(".")) << "the directory can still be listed";
+            for (const FileAccess access : {FileAccess::readOnly, FileAccess::readWrite}) {
+                openDataFile(file, access);
+                EXPECT_EQ(ioResult(), c.found ? 0 : EACCES);
+                EXPECT_EQ(file.isOpen, c.found);
+                if (file.isOpen) {
+                    EXPECT_EQ(recordCount(file), 2);
+                    closeDataFile(file);
+                }
+            }
+        }
+        ASSERT_EQ(chmod(".", 0755), 0);
+        fs::current_path(dir);
     }
 }
 

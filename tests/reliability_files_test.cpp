@@ -186,6 +186,31 @@ const FileCase fileCases[] = {
          writeFileBytes(work + "/vornakil.DAT", fileOfSize(150, "Exact"));
      },
      false, CreatorEnd::written, "work/vornakil.DAT", page(1, 1, "Exact 1")},
+    {"a directory of the exact name beside the upper case file",
+     [](const std::string& work, const std::string&) {
+         fs::create_directory(work + "/vornakil.DAT");
+         writeFileBytes(work + "/VORNAKIL.DAT", fileOfSize(150, "Upper"));
+     },
+     false, CreatorEnd::written, "work/VORNAKIL.DAT", page(1, 1, "Upper 1")},
+    {"a dangling link of the exact name beside the upper case file",
+     [](const std::string& work, const std::string&) {
+         fs::create_symlink("gone.dat", work + "/vornakil.DAT");
+         writeFileBytes(work + "/VORNAKIL.DAT", fileOfSize(150, "Upper"));
+     },
+     false, CreatorEnd::written, "work/VORNAKIL.DAT", page(1, 1, "Upper 1")},
+    {"a directory of the upper case name beside the lower case file",
+     [](const std::string& work, const std::string&) {
+         fs::create_directory(work + "/VORNAKIL.DAT");
+         writeFileBytes(work + "/vornakil.dat", fileOfSize(150, "Lower"));
+     },
+     false, CreatorEnd::written, "work/vornakil.dat", page(1, 1, "Lower 1")},
+    {"the lower case name in a directory that can be searched but not listed",
+     [](const std::string& work, const std::string&) {
+         writeFileBytes(work + "/vornakil.dat", fileOfSize(150, "Lower"));
+         ASSERT_EQ(chmod((work + "/vornakil.dat").c_str(), 0666), 0);
+         ASSERT_EQ(chmod(work.c_str(), 0711), 0);
+     },
+     true, CreatorEnd::written, "work/vornakil.dat", page(1, 1, "Lower 1")},
 };
 
 class FileTable : public testing::TestWithParam<FileCase> {
