@@ -22,6 +22,7 @@ template <typename Call> IoOutcome whole(size_t size, Call call) {
         if (n == 0)
             break;
         o.bytes += static_cast<size_t>(n);
+        o.shortCount = o.shortCount || o.bytes < size;
     }
     return o;
 }

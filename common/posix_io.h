@@ -13,6 +13,7 @@
 struct IoOutcome {
     size_t bytes = 0;
     int error = 0;
+    bool shortCount = false; // some call moved fewer bytes than it was asked to
 };
 
 inline bool complete(const IoOutcome& o, size_t size) {
