@@ -204,6 +204,7 @@ void readRecord(VornakilFile& f, VornakilRecord& r) {
 }
 
 void writeRecord(VornakilFile& f, const VornakilRecord& r) {
+    f.writeMayBeTorn = false;
     if (!requireOpen(f) || !positionKnown(f))
         return;
     uint8_t bytes[recordSize];
@@ -215,24 +216,30 @@ void writeRecord(VornakilFile& f, const VornakilRecord& r) {
     }
     const IoOutcome put = writeWhole(f.handle, bytes, sizeof bytes);
     if (!complete(put, sizeof bytes)) {
+        f.writeMayBeTorn = true;
         fail(put.error != 0 ? static_cast<uint16_t>(put.error) : ioShortWrite);
         return;
     }
     // Only a record on disk counts as written.
     while (fdatasync(f.handle) != 0) {
         if (errno != EINTR) {
+            f.writeMayBeTorn = true;
             failWithErrno();
             return;
         }
     }
     // A count the system gives for bytes it did not store at the position (or stored
     // elsewhere) would pass a mix of two records off as written: read the record back.
+    // Where every call stored what it was asked to, another record there is another
+    // program's.
     uint8_t stored[recordSize];
     const IoOutcome got = readWhole(f.handle, stored, sizeof stored, start);
-    if (got.error != 0)
+    if (got.error != 0) {
         fail(static_cast<uint16_t>(got.error));
-    else if (got.bytes != sizeof stored || std::memcmp(stored, bytes, sizeof stored) != 0)
-        fail(ioShortWrite);
+    } else if (got.bytes != sizeof stored || std::memcmp(stored, bytes, sizeof stored) != 0) {
+        f.writeMayBeTorn = put.shortCount;
+        fail(put.shortCount ? ioShortWrite : ioChangedMeanwhile);
+    }
 }
 
 void closeDataFile(VornakilFile& f) {

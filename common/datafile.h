@@ -17,12 +17,18 @@ struct VornakilFile {
     int handle = -1;
     int recordSize = ::recordSize;
     uint16_t seekError = 0; // the error of a seek that left the position unknown, else 0
+    // The last writeRecord's own write or sync failed (an error or a short count), so part
+    // of the record may be in the file.
+    bool writeMayBeTorn = false;
 };
 
 // Pending I/O error codes of our own; any other value is the system's error number.
 constexpr uint16_t ioShortRead = 100;
 constexpr uint16_t ioShortWrite = 101;
 constexpr uint16_t ioNotOpen = 103;
+// Every call of a write succeeded, yet the record read back is another: some other program
+// wrote the slot meanwhile. Outside the system's error numbers.
+constexpr uint16_t ioChangedMeanwhile = 201;
 
 // Opens the existing data file in the current directory; never creates it. Only a
 // regular file counts, and the open never blocks.
@@ -30,7 +36,8 @@ void openDataFile(VornakilFile& f, FileAccess access);
 int32_t recordCount(VornakilFile& f);
 void seekSlot(VornakilFile& f, int16_t slot);
 void readRecord(VornakilFile& f, VornakilRecord& r);
-// Stores all 70 bytes or records a failure, and returns only once they are on disk.
+// Stores all 70 bytes or records a failure, and returns only once they are on disk and
+// read back.
 void writeRecord(VornakilFile& f, const VornakilRecord& r);
 void closeDataFile(VornakilFile& f);
 

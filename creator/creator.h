@@ -13,7 +13,7 @@ namespace creator {
 // Program-wide state, living for the whole run.
 extern VornakilFile dataFile;
 extern VornakilRecord record;
-extern VornakilRecord oldRecord; // slot 1 as read, put back when a write-back fails
+extern VornakilRecord oldRecord; // slot 1 as read, put back when the write itself fails
 extern int16_t slot;             // the slot read and written back
 extern std::string creditText;   // shown in the footer box, at most 65 characters
 extern std::string bannerCredit; // row 6 of the banner, 37 characters
@@ -27,8 +27,9 @@ int runCreator();
 // Fixes creditText and the banner's credit row.
 void fixCredits();
 // Writes the record buffer back to `slot` and closes the file. Returns 0, or the error of
-// the failed seek or write after reporting it on row 11 with its tones; a failed write
-// first puts oldRecord back, so that the slot never holds part of each.
+// the failed seek or write after reporting it on row 11 with its tones. A write or sync
+// that failed first puts oldRecord back, so that the slot never holds part of each; a
+// record another program wrote meanwhile (ioChangedMeanwhile) is left as it is.
 uint16_t writeBack();
 
 // Rows 1 to 7 at column 21; leaves white on black with the cursor after row 7.

@@ -65,14 +65,16 @@ uint16_t writeBack() {
         writeRecord(dataFile, record);
         error = ioResult();
         // Part of the new record may be in the file: slot 1 goes back to the old one whole.
-        if (error != 0)
+        // Another program's record read back is left alone: it is no part of ours.
+        if (error != 0 && dataFile.writeMayBeTorn)
             putOldRecordBack();
     }
     unlockSlot(dataFile, slot);
     if (error != 0) {
         moveCursor(21, 11);
         playWriteErrorFirstTone();
-        writeText("****  Error writing new VORNAKIL.DAT  ****");
+        writeText(error == ioChangedMeanwhile ? "****  Another program changed slot 1  ****"
+                                              : "****  Error writing new VORNAKIL.DAT  ****");
         writeLine();
         playWriteErrorRestTones();
     }

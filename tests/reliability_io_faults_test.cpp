@@ -4,6 +4,7 @@
 // Every case ends with the data file compared byte for byte to what it must hold.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -410,6 +411,14 @@ const CreatorFault creatorFaults[] = {
      CreatorScreen::writeError,
      "",
      SlotOne::old},
+    // The record is on disk whole: it stays, though the run cannot say so.
+    {"read-back fails",
+     "pread64:error=EIO",
+     {},
+     5,
+     CreatorScreen::writeError,
+     "",
+     SlotOne::written},
     {"flush interrupted",
      "fdatasync:error=EINTR:when=1",
      {},
@@ -476,6 +485,32 @@ bool errorLineShown(const PtySession& s) {
     return s.rowText(11).find(writeErrorLine) != std::string::npos;
 }
 
+// Until the trace shows the record's write gone in; the sync follows it. A creator may
+// write nothing to the terminal meanwhile, so the trace is polled.
+testing::AssertionResult writeTraced(const std::string& tracePath) {
+    std::string trace;
+    for (int i = 0; i < 500; ++i) {
+        trace = readFileBytes(tracePath).value_or("");
+        const size_t write = trace.find(" write(");
+        if (write != std::string::npos && trace.find(", 70) = 70", write) != std::string::npos)
+            return testing::AssertionSuccess();
+        usleep(10000);
+    }
+    return testing::AssertionFailure() << "no write of the record traced:\n" << trace;
+}
+
+// Slot 1 as the game writes it, taking no lock.
+void writeSlotOneAsTheGame(const std::string& path, const std::string& record) {
+    const int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(pwrite(fd, record.data(), record.size(), 70), 70);
+    EXPECT_EQ(fdatasync(fd), 0);
+    close(fd);
+}
+
+const std::string changedLine = "****  Another program changed slot 1  ****";
+constexpr int slotChangedStatus = 201;
+
 TEST_F(FaultRun, CreatorShowsItsStatisticsBeforeASlowSync) {
     if (!straceWorks())
         GTEST_SKIP() << "strace is missing or cannot trace here";
@@ -494,16 +529,7 @@ TEST_F(FaultRun, CreatorsStartedDuringAnotherOnesSyncTakeSlotOneInTurn) {
         GTEST_SKIP() << "strace is missing or cannot trace here";
     PtySession first, second;
     ASSERT_TRUE(start(first, "creator", slowSync));
-    // The trace shows the write once it has gone in; the sync follows it. The first
-    // creator may write nothing to the terminal meanwhile, so the trace is polled.
-    const auto writeTraced = [&] {
-        const std::string trace = readFileBytes(tracePath()).value_or("");
-        const size_t write = trace.find(" write(");
-        return write != std::string::npos && trace.find(", 70) = 70", write) != std::string::npos;
-    };
-    for (int i = 0; i < 500 && !writeTraced(); ++i)
-        usleep(10000);
-    ASSERT_TRUE(writeTraced()) << readFileBytes(tracePath()).value_or("");
+    ASSERT_TRUE(writeTraced(tracePath()));
     ASSERT_TRUE(first.running()) << "the first creator ended before its sync was slowed";
     ASSERT_TRUE(start(second, "creator", "", untraced));
 
@@ -511,6 +537,69 @@ TEST_F(FaultRun, CreatorsStartedDuringAnotherOnesSyncTakeSlotOneInTurn) {
     EXPECT_EQ(second.waitForExit(), 0) << second.dump();
     EXPECT_FALSE(errorLineShown(first)) << first.dump();
     EXPECT_FALSE(errorLineShown(second)) << second.dump();
+    const std::optional<VornakilRecord> firstShown = recordOnScreen(first, recordInSlot(before, 1));
+    ASSERT_TRUE(firstShown.has_value()) << first.dump();
+    EXPECT_TRUE(
+        fileAsAllowed(before, after(), SlotOne::written, recordOnScreen(second, *firstShown)));
+}
+
+// The game, which takes no lock, moves raider 1 while the creator syncs: the creator's
+// read-back finds the game's record, says so and leaves it where it is.
+TEST_F(FaultRun, AnotherProgramsWriteDuringTheSyncIsLeftInTheFile) {
+    if (!straceWorks())
+        GTEST_SKIP() << "strace is missing or cannot trace here";
+    PtySession s;
+    ASSERT_TRUE(start(s, "creator", "fdatasync:delay_enter=1500000"));
+    ASSERT_TRUE(writeTraced(tracePath()));
+    ASSERT_TRUE(s.running()) << "the creator ended before its sync was slowed";
+    const std::string moved = raider("Raider 1", 999);
+    writeSlotOneAsTheGame(dataPath(), moved);
+
+    EXPECT_EQ(s.waitForExit(), slotChangedStatus) << s.dump();
+    EXPECT_TRUE(injected("(DELAYED)"));
+    EXPECT_EQ(s.rowText(11).substr(20, changedLine.size()), changedLine) << s.dump();
+    EXPECT_TRUE(sameSettings(s.settingsAtStart(), s.settingsNow()));
+    std::string expected = before;
+    expected.replace(70, 70, moved);
+    EXPECT_TRUE(after() == expected) << "the game's record is not in slot 1";
+}
+
+// Where locks are refused, a second creator writes during the first one's slowed sync. The
+// second reads back its own raider and ends well; the first finds the second's raider, says
+// so and leaves it: a run that ends with 0 has its raider in the file.
+TEST_F(FaultRun, WithoutLocksACreatorOvertakenLeavesTheOthersRaider) {
+    if (!straceWorks())
+        GTEST_SKIP() << "strace is missing or cannot trace here";
+    // The first two calls of fcntl make the open blocking again; the rest are locks.
+    const auto locksRefused = [&](const std::string& trace, const std::string& inject) {
+        std::vector<std::string> command = {"/usr/bin/strace",
+                                            "-f",
+                                            "-o",
+                                            trace,
+                                            "-P",
+                                            fs::canonical(dataPath()).string(),
+                                            "-e",
+                                            "inject=fcntl:error=ENOLCK:when=3+"};
+        if (!inject.empty())
+            command.insert(command.end(), {"-e", "inject=" + inject});
+        return command;
+    };
+    PtySession first, second;
+    ASSERT_TRUE(start(first, "creator", "", locksRefused(tracePath(), slowSync)));
+    ASSERT_TRUE(writeTraced(tracePath()));
+    ASSERT_TRUE(first.running()) << "the first creator ended before its sync was slowed";
+    const std::string secondTrace = home + "/second-trace.txt";
+    ASSERT_TRUE(start(second, "creator", "", locksRefused(secondTrace, "")));
+
+    EXPECT_EQ(second.waitForExit(), 0) << second.dump();
+    EXPECT_EQ(first.waitForExit(), slotChangedStatus) << first.dump();
+    EXPECT_TRUE(
+        readFileBytes(secondTrace).value_or("").find("ENOLCK (No locks available) (INJECTED)") !=
+        std::string::npos)
+        << "the second creator's lock was not refused:\n"
+        << readFileBytes(secondTrace).value_or("");
+    EXPECT_FALSE(errorLineShown(second)) << second.dump();
+    EXPECT_EQ(first.rowText(11).substr(20, changedLine.size()), changedLine) << first.dump();
     const std::optional<VornakilRecord> firstShown = recordOnScreen(first, recordInSlot(before, 1));
     ASSERT_TRUE(firstShown.has_value()) << first.dump();
     EXPECT_TRUE(
