@@ -9,7 +9,11 @@ constexpr int retryMs = 5;
 
 } // namespace
 
-void waitForSlotLock(VornakilFile& f, int16_t slot, SlotLock kind) {
-    while (!tryLockSlot(f, slot, kind))
+bool waitForSlotLock(VornakilFile& f, int16_t slot, SlotLock kind, int longestMs) {
+    for (int waitedMs = 0; !tryLockSlot(f, slot, kind); waitedMs += retryMs) {
+        if (waitedMs >= longestMs)
+            return false;
         pause(retryMs);
+    }
+    return true;
 }

@@ -1,9 +1,14 @@
 // Waiting for a slot's lock, as the console waits for anything: Ctrl-C and the signals that
-// end a run end this wait too, and a resize does not cut it short.
+// end a run end this wait too, and a resize does not cut it short. Every wait is bounded,
+// so that another program holding a lock for long never freezes a run.
 #pragma once
 
 #include <cstdint>
 
 #include "datafile.h"
 
-void waitForSlotLock(VornakilFile& f, int16_t slot, SlotLock kind);
+// Tries for the lock until it is held, or for about longestMs (counted in the pauses
+// between tries, so a run that is stopped meanwhile does not count the stop). True once
+// it is held, or when the file system refuses locks; false when another open of the file
+// holds it still.
+bool waitForSlotLock(VornakilFile& f, int16_t slot, SlotLock kind, int longestMs);

@@ -28,6 +28,11 @@ static_assert(bannerCreditWording.size() == 37);
 constexpr CodeLocation seekSlotOneAt{0x0001, 0x01A4};
 constexpr CodeLocation readSlotOneAt{0x0001, 0x01C2};
 
+// Another program (not a creator, which holds slot 1 only for a moment) may hold a lock
+// for as long as it likes: the run gives up after this, with nothing written.
+constexpr int slotLockWaitMs = 5000;
+constexpr int lineRow = 8; // between the banner and the statistics
+
 // Open failure of any kind. Returns the exit status.
 int reportNotFound() {
     playAlarm();
@@ -41,6 +46,21 @@ int reportNotFound() {
     drawFooterBox(2, 12, false);
     playBuzz();
     return 1;
+}
+
+// Takes slot 1's lock, saying so on the screen while it waits. False, with the line left
+// saying so, when the lock is still held after the wait.
+bool lockSlotOne() {
+    if (tryLockSlot(dataFile, slot, SlotLock::exclusive))
+        return true;
+    centreOnRow(lineRow, "Slot 1 is in use by another program: waiting...");
+    if (!waitForSlotLock(dataFile, slot, SlotLock::exclusive, slotLockWaitMs)) {
+        centreOnRow(lineRow, "Slot 1 is still in use by another program: nothing written");
+        return false;
+    }
+    moveCursor(1, lineRow);
+    clearToEol();
+    return true;
 }
 
 } // namespace
@@ -96,7 +116,11 @@ int runCreator() {
     slot = 1;
     // Held until the record is back on disk, so that runs of the creator take slot 1 in
     // turn: each reads the record the one before it wrote.
-    waitForSlotLock(dataFile, slot, SlotLock::exclusive);
+    if (!lockSlotOne()) {
+        closeDataFile(dataFile);
+        ioResult();
+        return slotInUseStatus;
+    }
     seekSlot(dataFile, slot);
     checkIo(seekSlotOneAt);
     readRecord(dataFile, record);

@@ -16,6 +16,9 @@ bool browseEnded = false;
 namespace {
 
 constexpr int keyEsc = 27;
+// Another program may hold a slot for as long as it likes: after this the slot is read
+// unlocked, as a reader may, and the next page reads it again.
+constexpr int slotLockWaitMs = 500;
 constexpr CodeLocation recordCountCall{0x0001, 0x00A7};
 
 // With fewer than two records there is no raider slot: nothing is read and the page shows
@@ -70,10 +73,12 @@ void loadPage() {
         // shows as an empty record, never as the record of the page before.
         record = VornakilRecord{};
         // Locked for the read alone, so that a creator's write is never seen half done.
-        waitForSlotLock(dataFile, currentSlot, SlotLock::shared);
+        const bool locked =
+            waitForSlotLock(dataFile, currentSlot, SlotLock::shared, slotLockWaitMs);
         seekSlot(dataFile, currentSlot);
         readRecord(dataFile, record);
-        unlockSlot(dataFile, currentSlot);
+        if (locked)
+            unlockSlot(dataFile, currentSlot);
     } else {
         currentSlot = 0;
         record = VornakilRecord{};

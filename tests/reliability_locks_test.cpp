@@ -1,0 +1,203 @@
+// Both programs beside a program that is not ours holding a write lock on the data file:
+// a process-associated or an open-file-description lock, on slot 1 or on the whole file.
+// Neither program may freeze behind it: the viewer reads unlocked after half a second, the
+// creator gives up after five seconds without writing. Ctrl-C and the signals end the wait.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "case_name.h"
+#include "pty_harness.h"
+#include "raider_fixture.h"
+#include "scratch_dir.h"
+#include "viewer_rows.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Slot 0 and four raiders named after their slots.
+std::string fourRaiders() {
+    std::string bytes;
+    for (int slot = 0; slot <= 4; ++slot) {
+        const std::string name = "Raider " + std::to_string(slot);
+        bytes += recordBytes({.name = name,
+                              .ship = "Ship of " + name,
+                              .location = static_cast<int16_t>(slot * 100),
+                              .fighters = 100,
+                              .shields = 7600,
+                              .attitude = 2},
+                             Tails::letters);
+    }
+    return bytes;
+}
+
+const std::string waitingRow =
+    std::string(16, ' ') + "Slot 1 is in use by another program: waiting...";
+const std::string gaveUpRow =
+    std::string(11, ' ') + "Slot 1 is still in use by another program: nothing written";
+constexpr int slotInUseStatus = 200;
+
+struct LockCase {
+    const char* what;
+    const char* kind;  // lock_holder's: classic or ofd
+    const char* range; // slot1 or whole
+};
+
+void PrintTo(const LockCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+const LockCase lockCases[] = {
+    {"classic lock on slot 1", "classic", "slot1"},
+    {"classic lock on the whole file", "classic", "whole"},
+    {"open file description lock on slot 1", "ofd", "slot1"},
+    {"open file description lock on the whole file", "ofd", "whole"},
+};
+
+class LockHeld : public testing::Test {
+  protected:
+    void SetUp() override {
+        work = scratch.file("work");
+        home = scratch.file("home");
+        fs::create_directory(work);
+        fs::create_directory(home);
+        std::ofstream(home + "/.asoundrc") << "pcm.!default { type null }\n";
+        writeFileBytes(dataPath(), before);
+    }
+
+    std::string dataPath() const { return work + "/VORNAKIL.DAT"; }
+
+    // The holder runs in a terminal of its own; the session kills it at the end of the test.
+    testing::AssertionResult holdLock(const std::string& kind, const std::string& range,
+                                      int seconds = 30) {
+        PtyOptions o;
+        o.args = {dataPath(), kind, range, std::to_string(seconds)};
+        testing::AssertionResult started = holder.start(toolPath("lock_holder"), o);
+        if (!started)
+            return started;
+        return holder.waitForText("locked");
+    }
+
+    testing::AssertionResult start(PtySession& s, const std::string& program) {
+        PtyOptions o;
+        o.workDir = work;
+        o.env = {"HOME=" + home, "XDG_CONFIG_HOME", "ALSA_CONFIG_PATH", "ALSA_CONFIG_DIR"};
+        return s.start(programPath(program), o);
+    }
+
+    std::string after() const { return readFileBytes(dataPath()).value_or("(unreadable)"); }
+
+    ScratchDir scratch;
+    std::string work, home;
+    const std::string before = fourRaiders();
+    PtySession holder;
+};
+
+class LockTable : public LockHeld, public testing::WithParamInterface<LockCase> {};
+
+testing::AssertionResult pageShown(PtySession& s, int slot, milliseconds within) {
+    return s.waitUntil(
+        [&] {
+            return s.rowText(8) == recordRow(slot, 4) &&
+                   s.rowText(10) == nameRow("Raider " + std::to_string(slot)) &&
+                   s.cursor() == TermPos{31, 22};
+        },
+        within, recordRow(slot, 4));
+}
+
+// Each page comes within a second, read without the lock, and Q ends the run at once.
+TEST_P(LockTable, ViewerShowsItsPagesAndEndsOnQ) {
+    ASSERT_TRUE(holdLock(GetParam().kind, GetParam().range));
+    PtySession s;
+    ASSERT_TRUE(start(s, "viewer"));
+    ASSERT_TRUE(pageShown(s, 1, milliseconds(1000)));
+    s.sendBytes("+");
+    ASSERT_TRUE(pageShown(s, 2, milliseconds(1000)));
+    s.sendBytes("-");
+    ASSERT_TRUE(pageShown(s, 1, milliseconds(1000)));
+    s.sendBytes("q");
+    EXPECT_EQ(s.waitForExit(milliseconds(500)), 0) << s.dump();
+    EXPECT_TRUE(sameSettings(s.settingsAtStart(), s.settingsNow()));
+    EXPECT_TRUE(after() == before) << "the viewer changed the data file";
+}
+
+// The creator says why it waits, gives up after five seconds and writes nothing.
+TEST_P(LockTable, CreatorGivesUpAfterFiveSecondsAndWritesNothing) {
+    ASSERT_TRUE(holdLock(GetParam().kind, GetParam().range));
+    PtySession s;
+    const Clock::time_point started = Clock::now();
+    ASSERT_TRUE(start(s, "creator"));
+    ASSERT_TRUE(s.waitForText(waitingRow.substr(16), 8, milliseconds(1000)));
+    EXPECT_EQ(s.rowText(8), waitingRow);
+    EXPECT_EQ(s.waitForExit(milliseconds(6000)), slotInUseStatus) << s.dump();
+    const auto waited = std::chrono::duration_cast<milliseconds>(Clock::now() - started);
+    EXPECT_GE(waited.count(), 4500) << "the creator did not wait for the lock";
+    EXPECT_EQ(s.rowText(8), gaveUpRow) << s.dump();
+    EXPECT_EQ(s.rowText(9), "") << "nothing but the banner and the line";
+    EXPECT_TRUE(s.findText("Runtime error") == std::nullopt) << s.dump();
+    EXPECT_TRUE(sameSettings(s.settingsAtStart(), s.settingsNow()));
+    EXPECT_TRUE(after() == before) << "the creator changed the data file";
+    std::cout << "[ timing ] the creator ended after " << waited.count() << " ms\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LockTable, testing::ValuesIn(lockCases),
+                         [](const auto& row) { return caseName(row.param.what); });
+
+// A lock let go within the five seconds: the creator goes on, and its line is gone from
+// the screen it leaves.
+TEST_F(LockHeld, CreatorGoesOnOnceTheLockIsLetGo) {
+    ASSERT_TRUE(holdLock("classic", "slot1", 1));
+    PtySession s;
+    ASSERT_TRUE(start(s, "creator"));
+    ASSERT_TRUE(s.waitForText(waitingRow.substr(16), 8, milliseconds(1000)));
+    EXPECT_EQ(s.waitForExit(milliseconds(6000)), 0) << s.dump();
+    EXPECT_EQ(s.rowText(8), "") << s.dump();
+    EXPECT_NE(s.rowText(9).find("Invincible Vornakil Kaldo The Hunter"), std::string::npos)
+        << s.dump();
+    const std::string now = after();
+    ASSERT_EQ(now.size(), before.size());
+    EXPECT_EQ(now.substr(0, 70), before.substr(0, 70));
+    EXPECT_EQ(now.substr(70, 17), "\x10Kaldo The Hunter");
+    EXPECT_EQ(now.substr(140), before.substr(140));
+}
+
+// Ctrl-C and the signals end the wait at once, with nothing written.
+TEST_F(LockHeld, SignalsEndTheCreatorsWaitAtOnce) {
+    struct Case {
+        const char* what;
+        int signal; // 0: Ctrl-C typed
+        int status;
+    };
+    const Case cases[] = {
+        {"Ctrl-C typed", 0, 255},
+        {"SIGTERM", SIGTERM, 128 + SIGTERM},
+        {"SIGHUP", SIGHUP, 128 + SIGHUP},
+    };
+    ASSERT_TRUE(holdLock("ofd", "whole"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtySession s;
+        ASSERT_TRUE(start(s, "creator"));
+        ASSERT_TRUE(s.waitForText(waitingRow.substr(16), 8, milliseconds(1000)));
+        if (c.signal == 0)
+            s.sendBytes("\x03");
+        else
+            s.sendSignal(c.signal);
+        EXPECT_EQ(s.waitForExit(milliseconds(1000)), c.status) << s.dump();
+        if (c.signal == 0) {
+            EXPECT_TRUE(s.findText("^C").has_value()) << s.dump();
+        }
+        EXPECT_TRUE(sameSettings(s.settingsAtStart(), s.settingsNow()));
+        EXPECT_TRUE(after() == before) << "the creator changed the data file";
+    }
+}
+
+} // namespace
