@@ -1,35 +1,79 @@
-# Builds the Debian package from the built programs into WORK_DIR and checks it: its files
-# and their modes, the gzipped files, its control fields, the copyright file and the
-# changelog, the Maintainer taken at packaging time, that the programs it unpacks run, and,
-# when they are installed, lintian and hardening-check.
+# Builds the Debian package as Debian does, with dpkg-buildpackage from debian/, in a copy of
+# the source tree (-DSOURCE_DIR) under WORK_DIR, without its tests (nocheck), and checks it:
+# its files and their modes, the gzipped files, its control fields, the copyright file, the
+# changelog and the sample, that the programs it unpacks run, and, when they are installed,
+# lintian on the .changes (source and binary) and hardening-check.
+find_program(DPKG_BUILDPACKAGE dpkg-buildpackage)
+find_program(DPKG_CHECKBUILDDEPS dpkg-checkbuilddeps)
 find_program(DPKG_DEB dpkg-deb)
 find_program(DPKG dpkg)
 find_program(GZIP gzip)
-if(NOT DPKG_DEB OR NOT DPKG OR NOT GZIP)
-  message("dpkg-deb or gzip not found: package check skipped")
+if(NOT DPKG_BUILDPACKAGE OR NOT DPKG_CHECKBUILDDEPS OR NOT DPKG_DEB OR NOT DPKG OR NOT GZIP)
+  message("dpkg-buildpackage, dpkg-deb or gzip not found (Debian package dpkg-dev): "
+          "package check skipped")
+  return()
+endif()
+# What the package build needs but its tests: debhelper, mostly.
+execute_process(COMMAND ${DPKG_CHECKBUILDDEPS} -Pnocheck WORKING_DIRECTORY ${SOURCE_DIR}
+                RESULT_VARIABLE status OUTPUT_VARIABLE unmet ERROR_VARIABLE unmet)
+if(NOT status EQUAL 0)
+  message("${unmet}package check skipped")
   return()
 endif()
 
 file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR})
+set(tree ${WORK_DIR}/${PACKAGE}-${VERSION})
+file(MAKE_DIRECTORY ${tree})
 
-# makePackage(<out> <folder> [NAME=value...]): runs cpack into the folder with only these of
-# the packager's variables set; <out> is the package, or "failed: <output>".
-function(makePackage out dir)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DEBFULLNAME --unset=DEBEMAIL ${ARGN}
-                          ${CPACK} -G DEB --config ${CPACK_CONFIG} -B ${dir}
-                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  if(NOT status EQUAL 0)
-    set(${out} "failed: ${output}" PARENT_SCOPE)
-    return()
+# The copy: the files git knows of or would take (edits not yet committed included), or where
+# the source is no git work tree, everything but version control and build folders (those
+# holding a CMakeCache.txt).
+find_program(GIT git)
+set(listed 1)
+if(GIT)
+  execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} ls-files --cached --others --exclude-standard
+                  RESULT_VARIABLE listed OUTPUT_VARIABLE sources ERROR_QUIET
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  string(REPLACE "\n" ";" sources "${sources}")
+endif()
+if(NOT listed EQUAL 0)
+  file(GLOB_RECURSE sources LIST_DIRECTORIES false RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
+  file(GLOB builds LIST_DIRECTORIES false RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*/CMakeCache.txt)
+  list(TRANSFORM builds REPLACE "/CMakeCache.txt$" "")
+  list(APPEND builds .git)
+  foreach(build IN LISTS builds)
+    list(FILTER sources EXCLUDE REGEX "^${build}/")
+  endforeach()
+endif()
+file(RELATIVE_PATH build_in_source ${SOURCE_DIR} ${BUILD_DIR})
+foreach(source IN LISTS sources)
+  if(NOT source STREQUAL "" AND EXISTS ${SOURCE_DIR}/${source}
+     AND NOT IS_DIRECTORY ${SOURCE_DIR}/${source} AND NOT source MATCHES "^${build_in_source}/")
+    get_filename_component(folder ${tree}/${source} DIRECTORY)
+    file(COPY ${SOURCE_DIR}/${source} DESTINATION ${folder})
   endif()
-  file(GLOB packages ${dir}/*.deb)
-  list(LENGTH packages count)
-  if(NOT count EQUAL 1)
-    message(FATAL_ERROR "expected one package in ${dir}, found: ${packages}")
-  endif()
-  set(${out} ${packages} PARENT_SCOPE)
-endfunction()
+endforeach()
+
+# Source and binary packages. The build's environment is the packager's own, not that of a
+# make or dpkg-buildpackage this test may run under.
+cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS
+                        --unset=MAKELEVEL --unset=DEB_BUILD_PROFILES
+                        "DEB_BUILD_OPTIONS=nocheck parallel=${cores}"
+                        ${DPKG_BUILDPACKAGE} -us -uc -Pnocheck
+                WORKING_DIRECTORY ${tree} RESULT_VARIABLE status
+                OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "dpkg-buildpackage failed (${status}):\n${output}")
+endif()
+execute_process(COMMAND ${DPKG} --print-architecture OUTPUT_VARIABLE architecture
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(deb ${WORK_DIR}/${PACKAGE}_${VERSION}_${architecture}.deb)
+set(changes ${WORK_DIR}/${PACKAGE}_${VERSION}_${architecture}.changes)
+if(NOT EXISTS ${deb} OR NOT EXISTS ${changes})
+  file(GLOB made ${WORK_DIR}/*)
+  message(FATAL_ERROR "dpkg-buildpackage made no ${deb} and ${changes}, but:\n  ${made}")
+endif()
 
 function(controlField out deb field)
   execute_process(COMMAND ${DPKG_DEB} -f ${deb} ${field} OUTPUT_VARIABLE value
@@ -37,13 +81,8 @@ function(controlField out deb field)
   set(${out} "${value}" PARENT_SCOPE)
 endfunction()
 
-makePackage(deb ${WORK_DIR}/default)
-if(deb MATCHES "^failed: ")
-  message(FATAL_ERROR "cpack ${deb}")
-endif()
-
 # Contents: the two programs under names no other package has, their pages, the copyright
-# file and the changelog; everything owned by root, with the modes Debian expects.
+# file, the changelog and the sample; everything owned by root, with the modes Debian expects.
 execute_process(COMMAND ${DPKG_DEB} -c ${deb} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "dpkg-deb -c ${deb} failed")
@@ -71,7 +110,8 @@ endforeach()
 list(SORT files)
 set(expected usr/bin/vornakil-creator usr/bin/vornakil-viewer
              usr/${MANDIR}/man1/vornakil-creator.1.gz usr/${MANDIR}/man1/vornakil-viewer.1.gz
-             usr/${DOCDIR}/copyright usr/${DOCDIR}/changelog.gz)
+             usr/${DOCDIR}/copyright usr/${DOCDIR}/changelog.gz
+             usr/${DOCDIR}/examples/VORNAKIL.DAT)
 list(SORT expected)
 if(NOT files STREQUAL expected)
   message(FATAL_ERROR "package files:\n  ${files}\nexpected:\n  ${expected}\nlisting:\n${listing}")
@@ -94,14 +134,14 @@ foreach(file IN LISTS files)
 endforeach()
 
 # Control fields.
-execute_process(COMMAND ${DPKG} --print-architecture OUTPUT_VARIABLE architecture
-                OUTPUT_STRIP_TRAILING_WHITESPACE)
+file(STRINGS ${SOURCE_DIR}/debian/control maintainer REGEX "^Maintainer: ")
+string(REGEX REPLACE "^Maintainer: " "" maintainer "${maintainer}")
 foreach(field Package Version Architecture Maintainer Section Priority Multi-Arch Depends
               Recommends Description)
   controlField(${field} ${deb} ${field})
 endforeach()
 foreach(check "Package;${PACKAGE}" "Version;${VERSION}" "Architecture;${architecture}"
-              "Maintainer;${MAINTAINER}" "Section;utils" "Priority;optional"
+              "Maintainer;${maintainer}" "Section;utils" "Priority;optional"
               "Multi-Arch;foreign")
   list(GET check 0 field)
   list(GET check 1 want)
@@ -109,20 +149,13 @@ foreach(check "Package;${PACKAGE}" "Version;${VERSION}" "Architecture;${architec
     message(FATAL_ERROR "control field ${field}: \"${${field}}\", expected \"${want}\"")
   endif()
 endforeach()
-if(NOT Depends MATCHES "(^|, )libc6 \\(>= ([0-9.]+)\\)")
-  message(FATAL_ERROR "Depends \"${Depends}\" lacks libc6")
-endif()
-# The Depends used where dpkg-shlibdeps is missing asks for no older libc than it finds.
-set(libc "${CMAKE_MATCH_2}")
-if(NOT FALLBACK_DEPENDS MATCHES "^libc6 \\(>= ([0-9.]+)\\), libtinfo6$")
-  message(FATAL_ERROR "Depends without dpkg-shlibdeps: \"${FALLBACK_DEPENDS}\"")
-endif()
-execute_process(COMMAND ${DPKG} --compare-versions ${CMAKE_MATCH_1} ge ${libc}
-                RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "Depends without dpkg-shlibdeps, \"${FALLBACK_DEPENDS}\", asks for an "
-                      "older libc than the programs need: ${libc}")
-endif()
+# The libraries the programs link, found by dpkg-shlibdeps: the C library and Debian's C++
+# runtime, shared rather than linked in.
+foreach(library libc6 libstdc\\+\\+6)
+  if(NOT Depends MATCHES "(^|, )${library} \\(>= [0-9][^)]*\\)(,|$)")
+    message(FATAL_ERROR "Depends \"${Depends}\" lacks ${library} with its version")
+  endif()
+endforeach()
 # The terminfo library is loaded, not linked: dpkg-shlibdeps does not find it.
 if(NOT Depends MATCHES "(^|, )libtinfo6(,|$)")
   message(FATAL_ERROR "Depends \"${Depends}\" lacks libtinfo6")
@@ -140,13 +173,13 @@ endif()
 string(REPLACE "\n" ";" lines "${Description}")
 list(POP_FRONT lines synopsis)
 list(LENGTH lines count)
-if(NOT synopsis STREQUAL SUMMARY OR count LESS 2)
+if(synopsis STREQUAL "" OR count LESS 2)
   message(FATAL_ERROR "Description does not start with the summary and a long text:\n${Description}")
 endif()
 foreach(line IN LISTS lines)
   string(LENGTH "${line}" width)
   string(STRIP "${line}" text)
-  if(NOT line MATCHES "^ [^ ]" OR width GREATER 80 OR text STREQUAL SUMMARY)
+  if(NOT line MATCHES "^ [^ ]" OR width GREATER 80 OR text STREQUAL synopsis)
     message(FATAL_ERROR "Description line \"${line}\" is not a line of the long text:\n${Description}")
   endif()
 endforeach()
@@ -157,15 +190,22 @@ endif()
 
 # The copyright file: Debian's machine-readable format, with the terms of LICENSE.
 file(READ ${root}/usr/${DOCDIR}/copyright copyright)
-file(READ ${LICENCE} licence)
+file(READ ${SOURCE_DIR}/LICENSE licence)
+if(NOT licence MATCHES "\nCopyright \\(c\\) ([^\n]+)\n")
+  message(FATAL_ERROR "LICENSE has no copyright line")
+endif()
+set(holder "${CMAKE_MATCH_1}")
 string(FIND "${licence}" "Permission " at)
 string(SUBSTRING "${licence}" ${at} -1 terms)
 string(STRIP "${terms}" terms)
 if(NOT copyright MATCHES "^Format: https://www\\.debian\\.org/doc/packaging-manuals/copyright-format/1\\.0/\n"
-   OR NOT copyright MATCHES "\n\nFiles: \\*\nCopyright: [0-9]+ [^\n]+\nLicense: Expat\n(.*)$")
+   OR NOT copyright MATCHES "\n\nFiles: \\*\nCopyright: ([^\n]+)\nLicense: Expat\n(.*)$")
   message(FATAL_ERROR "copyright is not in the machine-readable format:\n${copyright}")
 endif()
-string(REGEX REPLACE "\n$" "" text "${CMAKE_MATCH_1}")
+if(NOT CMAKE_MATCH_1 STREQUAL holder)
+  message(FATAL_ERROR "copyright names \"${CMAKE_MATCH_1}\", LICENSE \"${holder}\"")
+endif()
+string(REGEX REPLACE "\n$" "" text "${CMAKE_MATCH_2}")
 string(REPLACE "\n .\n" "\n\n" text "${text}")
 string(REPLACE "\n " "\n" text "\n${text}")
 string(STRIP "${text}" text)
@@ -180,15 +220,11 @@ if(NOT status EQUAL 0 OR NOT changelog MATCHES "^${PACKAGE} \\(${VERSION}\\) [a-
   message(FATAL_ERROR "changelog.gz does not begin with version ${VERSION}:\n${changelog}")
 endif()
 
-# The Maintainer comes from the packager's DEBFULLNAME and DEBEMAIL when they are set.
-makePackage(named ${WORK_DIR}/named "DEBFULLNAME=Ada Packager" DEBEMAIL=ada@example.net)
-controlField(maintainer "${named}" Maintainer)
-if(NOT maintainer STREQUAL "Ada Packager <ada@example.net>")
-  message(FATAL_ERROR "Maintainer from DEBFULLNAME and DEBEMAIL: \"${maintainer}\" (${named})")
-endif()
-makePackage(nameless ${WORK_DIR}/nameless DEBEMAIL=ada@example.net)
-if(NOT nameless MATCHES "^failed: .*DEBFULLNAME")
-  message(FATAL_ERROR "DEBEMAIL without DEBFULLNAME made a package: ${nameless}")
+# The sample is the one the sample maker makes.
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SAMPLE}
+                        ${root}/usr/${DOCDIR}/examples/VORNAKIL.DAT RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the packaged sample differs from the sample maker's ${SAMPLE}")
 endif()
 
 # Unpacked, the programs run: with no VORNAKIL.DAT each reports it and ends with status 1,
@@ -223,12 +259,14 @@ if(MAN)
   endforeach()
 endif()
 
-# Debian's own checks, when installed: lintian with no error or warning, and every hardening
-# feature of dpkg-buildflags but control-flow integrity, which Debian 12 does not turn on.
+# Debian's own checks, when installed: lintian on the source and binary packages with no
+# error or warning (its pedantic and informational tags are shown, not counted), and every
+# hardening feature of dpkg-buildflags but control-flow integrity, which Debian 12 does not
+# turn on.
 find_program(LINTIAN lintian)
 if(LINTIAN)
-  execute_process(COMMAND ${LINTIAN} --fail-on none ${deb} RESULT_VARIABLE status
-                  OUTPUT_VARIABLE report ERROR_VARIABLE errors)
+  execute_process(COMMAND ${LINTIAN} --fail-on none --pedantic --display-info ${changes}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE report ERROR_VARIABLE errors)
   if(NOT status EQUAL 0 OR report MATCHES "(^|\n)[EW]: ")
     message(FATAL_ERROR "lintian (status ${status}):\n${report}${errors}")
   endif()
