@@ -12,7 +12,7 @@ bool fitsPen(const Painter& p, const Cell& c, const Glyph& g) {
         return false;
     if (!isBlank(c.ch) && (!p.pen.fgKnown || p.pen.fg != c.fg))
         return false;
-    return g.alternate == p.alternate || (isBlank(c.ch) && g.bytes[0] == ' ');
+    return g.alternate == p.alternate;
 }
 
 // The bytes that write cells [from, to) of the row again as they are, cursor moving over

@@ -87,8 +87,9 @@ void setCharacterSet(Painter& p, bool alternate);
 
 // Writes a glyph at the cursor in the current pen; the cursor moves on.
 inline void putGlyph(Painter& p, const Glyph& g) {
-    // A blank is a blank in either character set.
-    if (g.alternate != p.alternate && !(g.length == 1 && g.bytes[0] == ' '))
+    // Only lines go out in the alternate set: some terminals draw anything else there as a
+    // missing glyph, spaces included.
+    if (g.alternate != p.alternate)
         setCharacterSet(p, g.alternate);
     *p.at++ = g.bytes[0];
     for (int i = 1; i < g.length; ++i)

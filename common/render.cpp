@@ -25,13 +25,12 @@ bool sameCell(const Cell* a, const Cell* b) {
     return std::bit_cast<uint32_t>(*a) == std::bit_cast<uint32_t>(*b);
 }
 
-// Two cells as one word: the first in the low half.
+// Two cells as one word, to tell whether either differs.
 uint64_t pairAt(const Cell* c) {
     uint64_t v;
     std::memcpy(&v, c, sizeof v);
     return v;
 }
-static_assert(std::endian::native == std::endian::little);
 
 // Whether eight cells differ, as four words.
 bool eightDiffer(const Cell* a, const Cell* b) {
@@ -44,22 +43,14 @@ bool eightDiffer(const Cell* a, const Cell* b) {
 void narrowToDifferences(const Cell* a, const Cell* b, int& first, int& last) {
     while (last - first >= 8 && !eightDiffer(a + last - 8, b + last - 8))
         last -= 8;
-    for (; last - first >= 2; last -= 2) {
-        if (const uint64_t x = pairAt(a + last - 2) ^ pairAt(b + last - 2)) {
-            last -= std::countl_zero(x) >= 32 ? 1 : 0;
-            break;
-        }
-    }
+    while (last - first >= 2 && pairAt(a + last - 2) == pairAt(b + last - 2))
+        last -= 2;
     while (sameCell(a + last - 1, b + last - 1))
         --last;
     while (last - first >= 8 && !eightDiffer(a + first, b + first))
         first += 8;
-    for (; last - first >= 2; first += 2) {
-        if (const uint64_t x = pairAt(a + first) ^ pairAt(b + first)) {
-            first += std::countr_zero(x) >= 32 ? 1 : 0;
-            break;
-        }
-    }
+    while (last - first >= 2 && pairAt(a + first) == pairAt(b + first))
+        first += 2;
     while (sameCell(a + first, b + first))
         ++first;
 }
@@ -90,7 +81,7 @@ int ansiColour(int palette) {
 }
 
 // The longest a move, a pen, a change of character set and a glyph can be, with room for
-// an erase or a repeat after them.
+// an erase after them.
 constexpr int cellBytesMax = 16 + 16 + 2 * sizeof(CapString::bytes) + 3 + 8;
 constexpr int rowBufferSize = screenColumns * cellBytesMax;
 
@@ -106,6 +97,8 @@ bool hasPen(const TerminalPen& pen, const Cell& c) {
 }
 
 void changePen(Painter& p, const Cell& c) {
+    // Nothing but lines and moves inside the alternate set.
+    setCharacterSet(p, false);
     TerminalPen& pen = p.pen;
     const bool needFg = !isBlank(c.ch);
     char*& at = p.at;
@@ -227,6 +220,7 @@ void paintRow(Painter& p, int r, const RowBase& base, int first, int last) {
                 while (blankTo < rowEnd && erasable(now[blankTo], c.bg))
                     ++blankTo;
             if (mayClear && blankTo == rowEnd) {
+                setCharacterSet(p, false);
                 setPen(p, c);
                 p.at = putText(p.at, t.clearToEnd.view());
                 break;
@@ -236,6 +230,7 @@ void paintRow(Painter& p, int r, const RowBase& base, int first, int last) {
                 const int after = nextChanged(base, now, end, last);
                 const int skip = after < last ? (t.cursorForwardBy ? csiCost(run) : 8) : 0;
                 if (csiCost(run) + skip < run) {
+                    setCharacterSet(p, false);
                     setPen(p, c);
                     p.at = putCsi(p.at, run, 'X');
                     col = after;
@@ -244,19 +239,8 @@ void paintRow(Painter& p, int r, const RowBase& base, int first, int last) {
             }
         }
         setPen(p, c);
-        // Repeat the glyph where that is shorter. A repeat stops two short of the last
-        // column: some terminals (libvterm) wrap early after one that ends beside it.
-        const int repeatEnd = end < t.columns - 2 ? end : t.columns - 2;
-        const int repeats = repeatEnd - col - 1;
-        if (t.repeatChar && !g.alternate && repeats > 0 && csiCost(repeats) < repeats * g.length) {
+        for (; col < end; ++col)
             putGlyph(p, g);
-            p.at = putCsi(p.at, repeats, 'b');
-            p.column += repeats;
-            col = repeatEnd;
-        } else {
-            for (; col < end; ++col)
-                putGlyph(p, g);
-        }
         col = nextChanged(base, now, col, last);
     }
 }

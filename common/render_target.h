@@ -42,22 +42,26 @@ struct RenderTarget {
     // No cursor addressing: the screen goes out as lines of text, no escape sequence.
     bool plainText = false;
 
-    bool eraseInBackground = false; // bce: erasing fills with the current background
-    bool autoMargin = true;         // am: writing the last column wraps
-    bool lateWrap = true;           // xenl: the wrap waits for the next character
+    // Erasing fills with the current background (bce). No description is trusted for this:
+    // a terminal that answers to a name with bce need not do it (GNU screen does not), and
+    // erases in its own background instead. Without it every black cell is sent.
+    bool eraseInBackground = false;
+    bool autoMargin = true; // am: writing the last column wraps
+    bool lateWrap = true;   // xenl: the wrap waits for the next character
     // '\n' moves to column 1 of the next row (the terminal's line feed, with the tty
     // adding a carriage return).
     bool newlineToColumnOne = false;
 
-    // Parameterised moves and edits the terminal has in their ECMA-48 form.
+    // Parameterised moves and edits the terminal has in their ECMA-48 form. No repeat
+    // (REP, ESC [ n b): terminals that answer to names whose descriptions have it (GNU
+    // screen, rxvt-unicode, tmux beyond ASCII) do not all honour it.
     bool cursorUpBy = false;      // cuu: ESC [ n A
     bool cursorDownBy = false;    // cud: ESC [ n B
     bool cursorForwardBy = false; // cuf: ESC [ n C
     bool cursorBackBy = false;    // cub: ESC [ n D
     bool columnAddress = false;   // hpa: ESC [ n G
     bool rowAddress = false;      // vpa: ESC [ n d
-    bool eraseChars = false;      // ech: ESC [ n X
-    bool repeatChar = false;      // rep: ESC [ n b
+    bool eraseChars = false;      // ech: ESC [ n X, used only where erasing is in the background
 
     CapString carriageReturn; // cr
     CapString cursorUp;       // cuu1
@@ -68,7 +72,7 @@ struct RenderTarget {
     CapString hideCursor;     // civis
     CapString showCursor;     // cnorm
     CapString clearAll;       // clear: the screen erased, the cursor home
-    CapString clearToEnd;     // el: erase to the end of the row
+    CapString clearToEnd;     // el: erase to the end of the row, likewise
     CapString acsEnable;      // enacs
     CapString acsStart;       // smacs
     CapString acsEnd;         // rmacs

@@ -45,18 +45,52 @@ CapString readCap(const char* name) {
     return s ? capString(withoutPadding(s)) : CapString{};
 }
 
+// Whether a capability's parameters are all numbers. A string parameter (%s, or %l for its
+// length) makes tiparm take a pointer where the renderer has a number: such a capability is
+// never expanded.
+bool takesNumbersOnly(const char* s) {
+    for (const char* p = s; *p; ++p) {
+        if (*p != '%')
+            continue;
+        ++p;
+        if (*p == '\'') {
+            // A character constant, %'c': whatever it holds is no operator.
+            if (p[1] != '\0' && p[2] == '\'')
+                p += 2;
+            continue;
+        }
+        if (*p == '{') {
+            while (p[1] != '\0' && *p != '}')
+                ++p;
+            continue;
+        }
+        // printf's flags, width and precision may stand before %s: %:-5s, %10s, %.3s.
+        while (*p == ':' || *p == '-' || *p == '+' || *p == '#' || *p == ' ' || *p == '.' ||
+               (*p >= '0' && *p <= '9'))
+            ++p;
+        if (*p == 's' || *p == 'l')
+            return false;
+        if (*p == '\0')
+            return true;
+    }
+    return true;
+}
+
 // Whether a capability with parameters, given these, is the ECMA-48 sequence expected. The
 // spelling every description in the system's database uses is taken as it is; any other is
-// expanded to see what it sends.
-bool expandsTo(const char* cap, std::string_view usual, std::string_view expected, long a,
-               long b = 0) {
+// expanded to see what it sends, where its parameters are all numbers.
+bool expandsTo(const char* cap, std::string_view usual, std::string_view expected, int a,
+               int b = 0) {
     const char* s = present(cap);
     if (s == nullptr)
         return false;
     const std::string spelt = withoutPadding(s);
     if (spelt == usual)
         return true;
-    const char* out = tinfo->tiparm(s, a, b);
+    if (!takesNumbersOnly(s))
+        return false;
+    // tiparm reads an int for each parameter the capability names, up to nine.
+    const char* out = tinfo->tiparm(s, a, b, 0, 0, 0, 0, 0, 0, 0);
     return out != nullptr && withoutPadding(out) == expected;
 }
 
@@ -89,15 +123,20 @@ void readLineDrawing(RenderTarget& t) {
     }
 }
 
-void readFromDescription(RenderTarget& t, const TtyOutput& tty) {
+// Reads what the renderer uses of the description; false when its addressing takes
+// anything but numbers, which leaves the terminal one the system does not know.
+bool readFromDescription(RenderTarget& t, const TtyOutput& tty) {
+    const char* cup = present("cup");
+    if (cup != nullptr && !takesNumbersOnly(cup))
+        return false;
     // Without addressing in the one form the renderer sends, nothing but text can be shown.
     const char* cupUsual = "\x1b[%i%p1%d;%p2%dH";
     if (!expandsTo("cup", cupUsual, "\x1b[5;10H", 4, 9) ||
         !expandsTo("cup", cupUsual, "\x1b[21;3H", 20, 2)) {
         t.plainText = true;
-        return;
+        return true;
     }
-    t.eraseInBackground = flag("bce");
+    // bce is left out: see RenderTarget.
     t.autoMargin = flag("am");
     t.lateWrap = flag("xenl");
 
@@ -108,9 +147,6 @@ void readFromDescription(RenderTarget& t, const TtyOutput& tty) {
     t.columnAddress = ecma48Address("hpa", 'G');
     t.rowAddress = ecma48Address("vpa", 'd');
     t.eraseChars = ecma48Form("ech", 'X');
-    const char* repUsual = "%p1%c\x1b[%p2%{1}%-%db";
-    t.repeatChar = expandsTo("rep", repUsual, "x\x1b[6b", 'x', 7) &&
-                   expandsTo("rep", repUsual, "y\x1b[11b", 'y', 12);
 
     if (tty.carriageReturnKept)
         t.carriageReturn = readCap("cr");
@@ -137,6 +173,7 @@ void readFromDescription(RenderTarget& t, const TtyOutput& tty) {
     t.acsStart = readCap("smacs");
     t.acsEnd = readCap("rmacs");
     readLineDrawing(t);
+    return true;
 }
 
 } // namespace
@@ -190,7 +227,7 @@ RenderTarget terminfoTarget(const char* term, const TtyOutput& tty) {
     if (tinfo->setupterm(term, -1, &error) != OK)
         return t;
     RenderTarget described;
-    readFromDescription(described, tty);
+    const bool usable = readFromDescription(described, tty);
     tinfo->delCurterm(tinfo->setCurterm(nullptr));
-    return described;
+    return usable ? described : t;
 }

@@ -37,13 +37,13 @@ struct Setting {
     RenderTarget target;
 };
 
-// A terminal that erases in the background colour, repeats, erases and moves every way,
+// A terminal that erases in the background colour, erases and moves every way,
 // and draws lines in its alternate set.
 RenderTarget everyCapability() {
     RenderTarget t = ecma48Target();
     t.eraseInBackground = t.newlineToColumnOne = true;
     t.cursorUpBy = t.cursorDownBy = t.cursorForwardBy = t.cursorBackBy = true;
-    t.columnAddress = t.rowAddress = t.eraseChars = t.repeatChar = true;
+    t.columnAddress = t.rowAddress = t.eraseChars = true;
     t.carriageReturn = capString("\r");
     t.cursorBack = capString("\b");
     t.clearToEnd = capString("\x1b[K");

@@ -360,15 +360,118 @@ TEST(Render, FirstPageSendsOnlyWhatAClearInBlackLeavesWrong) {
     EXPECT_EQ(parse(noBce).text.size(), static_cast<size_t>(screenColumns * screenRows));
 }
 
-TEST(Render, RepeatsAndErasesWhereShorter) {
+// A run of one glyph goes out whole, never as a repeat (ESC [ n b), which terminals that
+// answer to xterm's name do not all honour. Blanks are erased where the terminal erases in
+// the background colour and that is shorter; elsewhere they are written.
+TEST(Render, RunsGoOutWholeAndBlanksAreErasedOnlyInTheBackgroundColour) {
     Screen before = blankScreen();
-    Screen after = before;
+    moveCursor(before, 1, 3);
+    writeText(before, std::string(60, 'x'));
+    moveCursor(before, 1, 1);
+    Screen after = blankScreen();
     moveCursor(after, 1, 3);
-    writeText(after, std::string(30, '\xCD') + "ab" + std::string(20, ' ') + "c");
-    std::string out;
-    TerminalPen pen{true, true, 7, 0, false};
-    renderScreen(&before, after, xtermTarget(), pen, out);
-    EXPECT_EQ(out, "\n\n\u2550\x1b[29bab\x1b[20Cc") << testing::PrintToString(out);
+    writeText(after, std::string(30, '\xCD') + "ab" + std::string(20, ' ') + "cd");
+    std::string bars;
+    for (int i = 0; i < 30; ++i)
+        bars += "\u2550";
+    struct Case {
+        const char* name;
+        RenderTarget target;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"xterm", xtermTarget(), "\n\n" + bars + "ab\x1b[20X\x1b[20Ccd\x1b[K"},
+        {"screen", screenTarget(), "\n\n" + bars + "ab" + std::string(20, ' ') + "cd      \x1b[6D"},
+    };
+    for (const Case& k : cases) {
+        TerminalPen pen{true, true, 7, 0, false};
+        std::string out;
+        renderScreen(&before, after, k.target, pen, out);
+        EXPECT_EQ(out, k.sent) << k.name << ": " << testing::PrintToString(out);
+    }
+}
+
+// Lines among blanks and text, in two colours, for the alternate set.
+Screen linesAmongBlanks() {
+    Screen s = blankScreen();
+    setTextColour(s, 15);
+    setBackground(s, 1);
+    moveCursor(s, 3, 2);
+    writeText(s, "\xC9" + std::string(10, '\xCD') + "\xBB");
+    moveCursor(s, 3, 3);
+    writeText(s, "\xBA   ab     \xBA");
+    moveCursor(s, 3, 4);
+    writeText(s, "\xC7\xC4 \xC4\xB6");
+    setTextColour(s, 12);
+    writeText(s, "\xC4\xC4");
+    setBackground(s, 0);
+    moveCursor(s, 3, 5);
+    writeText(s, "\xC8" + std::string(10, '\xCD') + "\xBC");
+    moveCursor(s, 1, 7);
+    writeText(s, "\xDA \xBF \xB3 \xC0\xC4\xD9 x\xB3");
+    return s;
+}
+
+// The bytes sent between entering the alternate set and leaving it that are neither a line
+// the target draws there nor a cursor move; empty when there are none.
+std::string strangersInTheAlternateSet(const std::string& out, const RenderTarget& t) {
+    const std::string_view start = t.acsStart.view();
+    const std::string_view end = t.acsEnd.view();
+    const std::string_view lines(t.acs, sizeof t.acs);
+    const std::regex move(R"(\x1b\[[0-9;]*[ABCDGHd])");
+    std::string strangers;
+    bool inside = false;
+    for (size_t i = 0; i < out.size();) {
+        const std::string_view rest = std::string_view(out).substr(i);
+        if (rest.starts_with(start) || rest.starts_with(end)) {
+            inside = rest.starts_with(start);
+            i += inside ? start.size() : end.size();
+            continue;
+        }
+        std::cmatch m;
+        if (out[i] == '\x1b' && std::regex_search(out.data() + i, out.data() + out.size(), m, move,
+                                                  std::regex_constants::match_continuous)) {
+            i += static_cast<size_t>(m.length(0));
+            continue;
+        }
+        const char ch = out[i++];
+        if (inside && lines.find(ch) == std::string_view::npos && ch != '\b' && ch != '\r' &&
+            ch != '\n')
+            strangers +=
+                testing::PrintToString(std::string(1, ch)) + " at " + std::to_string(i - 1) + "; ";
+    }
+    return strangers;
+}
+
+// Some terminals draw a missing glyph for anything but a line in the alternate set, spaces
+// included: nothing else goes out there, on a first page or a flip, in any codeset that
+// draws lines through it.
+TEST(Render, NothingButLinesAndMovesInsideTheAlternateSet) {
+    const Screen first = linesAmongBlanks();
+    Screen next = first;
+    // Lines changed a few cells apart, so moves between them may write the cells on the way.
+    next.cells[6][0].ch = '\xC2';
+    next.cells[6][4].ch = '\xC5';
+    next.cells[6][7].ch = '\xC1';
+    next.cells[3][3].ch = '\xC4';
+    next.cells[1][7].fg = 14;
+    for (const RenderTarget& base : {xtermTarget(), screenTarget()}) {
+        for (Codeset codeset : {Codeset::ascii, Codeset::latin1}) {
+            const RenderTarget t = withCodeset(base, codeset);
+            TerminalPen pen;
+            std::string out;
+            renderScreen(nullptr, first, t, pen, out);
+            EXPECT_EQ(strangersInTheAlternateSet(out, t), "")
+                << testing::PrintToString(t.acsStart.view()) << " first page "
+                << testing::PrintToString(out);
+            out.clear();
+            renderScreen(&first, next, t, pen, out);
+            EXPECT_EQ(strangersInTheAlternateSet(out, t), "")
+                << testing::PrintToString(t.acsStart.view()) << " flip "
+                << testing::PrintToString(out);
+            EXPECT_NE(out.find(t.acsStart.view()), std::string::npos) << "lines were sent";
+        }
+    }
 }
 
 TEST(Render, PlainTextFollowsTheCodeset) {

@@ -1,21 +1,27 @@
 // The render target each terminal's terminfo description gives, and the renderer's screens
-// shown through that target by a terminal, UTF-8 and 8-bit.
+// shown through that target by a terminal, UTF-8 and 8-bit; descriptions whose moves take
+// strings, for both programs.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "plain_run.h"
+#include "pty_harness.h"
+#include "raider_fixture.h"
 #include "render.h"
 #include "render_targets.h"
+#include "scratch_dir.h"
 #include "terminfo_caps.h"
+#include "viewer_rows.h"
 
 namespace {
 
 struct TermCase {
     const char* term;
     bool plainText;
-    bool bce;
-    bool rep;
     bool ech;
     bool columnAddress;
     bool lineDrawing;
@@ -23,14 +29,14 @@ struct TermCase {
 };
 
 const TermCase terms[] = {
-    {"xterm-256color", false, true, true, true, true, true, "\x1b(0"},
-    {"xterm", false, true, true, true, true, true, "\x1b(0"},
-    {"screen-256color", false, false, false, false, true, true, "\x0e"},
-    {"tmux-256color", false, false, false, false, true, true, "\x0e"},
-    {"linux", false, true, false, true, true, true, "\x0e"},
-    {"vt100", false, false, false, false, false, true, "\x0e"},
-    {"dumb", true, false, false, false, false, false, ""},
-    {"no-such-terminal", false, false, false, false, false, false, ""},
+    {"xterm-256color", false, true, true, true, "\x1b(0"},
+    {"xterm", false, true, true, true, "\x1b(0"},
+    {"screen-256color", false, false, true, true, "\x0e"},
+    {"tmux-256color", false, false, true, true, "\x0e"},
+    {"linux", false, true, true, true, "\x0e"},
+    {"vt100", false, false, false, true, "\x0e"},
+    {"dumb", true, false, false, false, ""},
+    {"no-such-terminal", false, false, false, false, ""},
 };
 
 TEST(TerminfoTarget, EachTerminalGivesWhatItsDescriptionSays) {
@@ -38,8 +44,9 @@ TEST(TerminfoTarget, EachTerminalGivesWhatItsDescriptionSays) {
         SCOPED_TRACE(k.term);
         const RenderTarget t = terminfoTarget(k.term, TtyOutput{});
         EXPECT_EQ(t.plainText, k.plainText);
-        EXPECT_EQ(t.eraseInBackground, k.bce);
-        EXPECT_EQ(t.repeatChar, k.rep);
+        // xterm's and the console's descriptions say bce; GNU screen answering to their
+        // names does not erase in the background colour.
+        EXPECT_FALSE(t.eraseInBackground) << "no description's bce is trusted";
         EXPECT_EQ(t.eraseChars, k.ech);
         EXPECT_EQ(t.columnAddress, k.columnAddress);
         EXPECT_EQ(t.acs[5] == 'q', k.lineDrawing) << "─ drawn as DEC's q";
@@ -55,7 +62,7 @@ TEST(TerminfoTarget, UnsetOrUnknownTermGetsTodaysEcma48Output) {
         const RenderTarget t = terminfoTarget(term, TtyOutput{});
         const RenderTarget e = ecma48Target();
         EXPECT_FALSE(t.plainText);
-        EXPECT_FALSE(t.eraseInBackground || t.repeatChar || t.cursorForwardBy);
+        EXPECT_FALSE(t.eraseInBackground || t.cursorForwardBy);
         EXPECT_EQ(t.clearAll.view(), e.clearAll.view());
         EXPECT_EQ(t.hideCursor.view(), e.hideCursor.view());
     }
@@ -133,6 +140,103 @@ TEST(TerminfoTarget, DumbTerminalGetsTextOnly) {
     renderText(boxesAndText(), t, text);
     EXPECT_EQ(text.find('\x1b'), std::string::npos);
     EXPECT_NE(text.find("  +------------------------------+\n"), std::string::npos) << text;
+}
+
+// Descriptions like xterm-256color's but for moves whose parameters are strings (%s, %l for
+// a string's length, %:-3s with printf's flags): tiparm would read a pointer for each.
+const char* const stringParameterEntries =
+    "vornakil-strcup|cup taking a string,\n"
+    "\tcup=\\E[%i%p1%s;%p2%dH, use=xterm-256color,\n"
+    "vornakil-lencup|cup taking the length of a string,\n"
+    "\tcup=\\E[%i%p1%l%d;%p2%dH, use=xterm-256color,\n"
+    "vornakil-flagcup|cup taking a string with printf's flags,\n"
+    "\tcup=\\E[%i%p1%:-3s;%p2%dH, use=xterm-256color,\n"
+    "vornakil-strmoves|relative moves and edits taking strings,\n"
+    "\tcuu=\\E[%p1%sA, hpa=\\E[%i%p1%:-3sG, ech=\\E[%p1%l%dX, use=xterm-256color,\n";
+
+// The entries compiled by tic into a directory of the test's, which TERMINFO names.
+class StringParameters : public testing::Test {
+  protected:
+    ScratchDir dir;
+    std::string database;
+
+    void SetUp() override {
+        const char* tic = "/usr/bin/tic";
+        if (access(tic, X_OK) != 0)
+            GTEST_SKIP() << "tic is not installed (Debian: ncurses-bin)";
+        database = dir.file("terminfo");
+        writeFileBytes(dir.file("entries.src"), stringParameterEntries);
+        PlainOptions o;
+        o.args = {"-o", database, dir.file("entries.src")};
+        const PlainResult r = runPlain(tic, o);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+
+    void writeRaiders() const {
+        writeFileBytes(dir.file("VORNAKIL.DAT"),
+                       recordBytes(Raider{"zero", "none", 1, 0, 0, 0, 0, 0, 0, 0, 0}) +
+                           recordBytes(Raider{"Kaldo", "Mare", 412, 5, 6, 7, 8, 1, 2, 3, 1}));
+    }
+
+    RenderTarget targetFor(const char* term) const {
+        setenv("TERMINFO", database.c_str(), 1);
+        const RenderTarget t = terminfoTarget(term, TtyOutput{});
+        unsetenv("TERMINFO");
+        return t;
+    }
+
+    PtyOptions options(const char* term) const {
+        PtyOptions o;
+        o.workDir = dir.path;
+        o.env = {"TERM=" + std::string(term), "TERMINFO=" + database, "HOME=" + dir.path};
+        return o;
+    }
+};
+
+TEST_F(StringParameters, AddressingTakingStringsIsATerminalTheSystemDoesNotKnow) {
+    const RenderTarget e = ecma48Target();
+    for (const char* term : {"vornakil-strcup", "vornakil-lencup", "vornakil-flagcup"}) {
+        SCOPED_TRACE(term);
+        const RenderTarget t = targetFor(term);
+        EXPECT_FALSE(t.plainText);
+        EXPECT_FALSE(t.cursorUpBy || t.cursorForwardBy || t.columnAddress || t.eraseChars);
+        EXPECT_FALSE(t.carriageReturn.present() || t.cursorHome.present());
+        EXPECT_EQ(t.clearAll.view(), e.clearAll.view());
+        EXPECT_EQ(t.hideCursor.view(), e.hideCursor.view());
+    }
+}
+
+TEST_F(StringParameters, MovesTakingStringsAreLeftOutAndTheRestKept) {
+    const RenderTarget t = targetFor("vornakil-strmoves");
+    EXPECT_FALSE(t.plainText);
+    EXPECT_FALSE(t.cursorUpBy) << "cuu takes a string";
+    EXPECT_FALSE(t.columnAddress) << "hpa takes a string";
+    EXPECT_FALSE(t.eraseChars) << "ech takes a string's length";
+    EXPECT_TRUE(t.cursorDownBy && t.cursorForwardBy && t.cursorBackBy && t.rowAddress);
+    EXPECT_EQ(t.cursorUp.view(), "\x1b[A");
+    EXPECT_EQ(t.clearAll.view(), "\x1b[H\x1b[2J");
+}
+
+TEST_F(StringParameters, BothProgramsRunToTheirEnd) {
+    for (const char* term : {"vornakil-strcup", "vornakil-lencup", "vornakil-strmoves"}) {
+        SCOPED_TRACE(term);
+        writeRaiders();
+        PtySession viewer;
+        ASSERT_TRUE(viewer.start(programPath("viewer"), options(term)));
+        ASSERT_TRUE(viewer.waitForText("Enter Command", 22));
+        ASSERT_TRUE(viewer.waitForRaw());
+        viewer.sendBytes("+");
+        ASSERT_TRUE(viewer.waitForText(recordRow(1, 1), 8));
+        viewer.sendBytes("q");
+        EXPECT_EQ(viewer.waitForExit(), 0);
+        EXPECT_EQ(viewer.rowText(12), "    Location....... : 412") << viewer.dump();
+
+        PtySession creator;
+        ASSERT_TRUE(creator.start(programPath("creator"), options(term)));
+        EXPECT_EQ(creator.waitForExit(), 0);
+        EXPECT_TRUE(creator.findText("The Invincible Vornakil Creator * Remakes raider 1", 20))
+            << creator.dump();
+    }
 }
 
 } // namespace

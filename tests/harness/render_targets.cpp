@@ -27,7 +27,7 @@ RenderTarget xtermTarget() {
     t.eraseInBackground = true;
     t.newlineToColumnOne = true;
     t.cursorUpBy = t.cursorDownBy = t.cursorForwardBy = t.cursorBackBy = true;
-    t.columnAddress = t.rowAddress = t.eraseChars = t.repeatChar = true;
+    t.columnAddress = t.rowAddress = t.eraseChars = true;
     t.carriageReturn = capString("\r");
     t.cursorUp = capString("\x1b[A");
     t.cursorForward = capString("\x1b[C");
