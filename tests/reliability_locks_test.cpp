@@ -129,6 +129,22 @@ TEST_P(LockTable, ViewerShowsItsPagesAndEndsOnQ) {
     EXPECT_TRUE(after() == before) << "the viewer changed the data file";
 }
 
+// Keys typed ahead do not queue up behind half a second each: once a wait has run out, the
+// pages after it are read at once until a lock is taken again.
+TEST_P(LockTable, ViewerKeepsUpWithKeysTypedAhead) {
+    ASSERT_TRUE(holdLock(GetParam().kind, GetParam().range));
+    PtySession s;
+    ASSERT_TRUE(start(s, "viewer"));
+    ASSERT_TRUE(pageShown(s, 1, milliseconds(1000)));
+    const Clock::time_point typed = Clock::now();
+    s.sendBytes("++++++++q"); // slot 1 comes round twice
+    EXPECT_EQ(s.waitForExit(milliseconds(1500)), 0) << s.dump();
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - typed);
+    std::cout << "[ timing ] eight pages and Q took " << took.count() << " ms\n";
+    EXPECT_EQ(s.rowText(8), recordRow(1, 4)) << s.dump();
+    EXPECT_TRUE(after() == before) << "the viewer changed the data file";
+}
+
 // The creator says why it waits, gives up after five seconds and writes nothing.
 TEST_P(LockTable, CreatorGivesUpAfterFiveSecondsAndWritesNothing) {
     ASSERT_TRUE(holdLock(GetParam().kind, GetParam().range));

@@ -19,6 +19,9 @@ constexpr int keyEsc = 27;
 // Another program may hold a slot for as long as it likes: after this the slot is read
 // unlocked, as a reader may, and the next page reads it again.
 constexpr int slotLockWaitMs = 500;
+// Set when a wait ran out: until a lock is taken again the pages are read at once, so that
+// keys typed ahead never queue up behind half a second each.
+bool lockHeldElsewhere = false;
 constexpr CodeLocation recordCountCall{0x0001, 0x00A7};
 
 // With fewer than two records there is no raider slot: nothing is read and the page shows
@@ -73,8 +76,9 @@ void loadPage() {
         // shows as an empty record, never as the record of the page before.
         record = VornakilRecord{};
         // Locked for the read alone, so that a creator's write is never seen half done.
-        const bool locked =
-            waitForSlotLock(dataFile, currentSlot, SlotLock::shared, slotLockWaitMs);
+        const bool locked = waitForSlotLock(dataFile, currentSlot, SlotLock::shared,
+                                            lockHeldElsewhere ? 0 : slotLockWaitMs);
+        lockHeldElsewhere = !locked;
         seekSlot(dataFile, currentSlot);
         readRecord(dataFile, record);
         if (locked)
