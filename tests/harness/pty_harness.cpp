@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -151,6 +152,26 @@ void closeFd(int& fd) {
 
 testing::AssertionResult systemFailure(std::string_view what) {
     return testing::AssertionFailure() << what << ": " << std::strerror(errno);
+}
+
+// Writes to the terminal's slave side until it takes no more: what nobody read of an earlier
+// program's output. The kernel moves what was written on to the master side in the
+// background, which makes room again: full is when no room has come for 200 ms. The
+// description's flags are as they were afterwards.
+bool fillOutput(int slave) {
+    const int flags = fcntl(slave, F_GETFL);
+    if (flags < 0 || fcntl(slave, F_SETFL, flags | O_NONBLOCK) < 0)
+        return false;
+    const std::string dots(4096, '.');
+    bool full = false;
+    while (!full) {
+        const ssize_t n = write(slave, dots.data(), dots.size());
+        if (n < 0 && errno != EINTR && errno != EAGAIN)
+            break;
+        pollfd p{slave, POLLOUT, 0};
+        full = n < 0 && errno == EAGAIN && poll(&p, 1, 200) == 0;
+    }
+    return fcntl(slave, F_SETFL, flags) == 0 && full;
 }
 
 } // namespace
@@ -336,6 +357,8 @@ testing::AssertionResult PtySession::start(const std::string& path, const PtyOpt
         return systemFailure("fcntl");
     if (tcgetattr(slave, &startSettings) < 0)
         return systemFailure("tcgetattr");
+    if (options.outputFull && !fillOutput(slave))
+        return systemFailure("filling the terminal's output");
 
     view = std::make_unique<TermView>(options.rows, options.columns, options.utf8);
 
@@ -561,6 +584,76 @@ void PtySession::hangUp() {
     pump();
     closeFd(master);
     reply.clear();
+}
+
+size_t PtySession::sendBytesUnread(std::string_view bytes) {
+    size_t taken = 0;
+    while (master >= 0 && taken < bytes.size()) {
+        const ssize_t n = write(master, bytes.data() + taken, bytes.size() - taken);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        taken += static_cast<size_t>(n);
+    }
+    return taken;
+}
+
+int PtySession::waitForExitUnread(milliseconds timeout, std::source_location where) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        // Reads what the program wrote only once it has ended.
+        reapIfEnded();
+        if (ended)
+            return status;
+        const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0 || pidFd < 0) {
+            ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+                << "the program still runs after " << timeout.count()
+                << " ms with its output unread";
+            return -1;
+        }
+        pollfd p{pidFd, POLLIN, 0};
+        poll(&p, 1, static_cast<int>(left.count()));
+    }
+}
+
+bool PtySession::waitsInWrite() const {
+    if (!running())
+        return false;
+    const std::string dir = "/proc/" + std::to_string(pid);
+    std::ifstream stat(dir + "/stat");
+    std::string field, state;
+    stat >> field >> field >> state; // pid, (name), state: the programs' names hold no space
+    long call = -1;
+    std::ifstream(dir + "/syscall") >> call;
+    return state == "S" && call == SYS_write;
+}
+
+size_t PtySession::waitingInput() const {
+    int bytes = 0;
+    if (slave < 0 || ioctl(slave, TIOCINQ, &bytes) < 0)
+        return 0;
+    return static_cast<size_t>(bytes);
+}
+
+int PtySession::statusFlags() const {
+    return slave >= 0 ? fcntl(slave, F_GETFL) : -1;
+}
+
+std::string PtySession::takeWaitingInput() {
+    std::string out;
+    const int flags = statusFlags();
+    if (flags < 0 || fcntl(slave, F_SETFL, flags | O_NONBLOCK) < 0)
+        return out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(slave, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
+        if (n > 0)
+            out.append(buf, static_cast<size_t>(n));
+    }
+    fcntl(slave, F_SETFL, flags);
+    return out;
 }
 
 void PtySession::sendSignal(int sig) {

@@ -111,6 +111,10 @@ struct PtyOptions {
     bool stdoutToPipe = false;       // standard output is a pipe, see pipeOutput()
     std::optional<termios> settings; // the terminal's settings at start; else the defaults
     bool controllingTerminal = true; // false: a session of its own without one
+    // The terminal's output is full at start, as if an earlier program's had not been read:
+    // the program's first write waits. The session's Unread calls keep it so; any other
+    // wait reads it.
+    bool outputFull = false;
 };
 
 // One program in one pseudo-terminal. The program gets TERM=xterm, LANG=C.UTF-8 (no LC_*
@@ -151,6 +155,27 @@ struct PtySession {
     // Closes the terminal's master side, as a terminal emulator does when its window is
     // closed: the program's terminal hangs up. What the program wrote before is read first.
     void hangUp();
+
+    // A terminal that has stopped reading, as a frozen remote session: the Unread calls read
+    // nothing the program writes, so its writes fill the terminal and then wait.
+    // sendBytesUnread types what the terminal's input takes of the bytes at once and returns
+    // how many it took.
+    size_t sendBytesUnread(std::string_view bytes);
+    // As waitForExit, but reads nothing the program writes until it has ended.
+    int waitForExitUnread(std::chrono::milliseconds timeout = defaultTimeout,
+                          std::source_location where = std::source_location::current());
+    // The program sleeps inside write(2), as it does on a full terminal.
+    bool waitsInWrite() const;
+    // The bytes a read of the terminal could take now: in canonical mode, those of the
+    // complete lines.
+    size_t waitingInput() const;
+
+    // The file status flags (O_NONBLOCK and the rest) of the terminal's open file
+    // description, which the program shares with whoever started it, as with a shell.
+    int statusFlags() const;
+    // What a program reading the terminal after this one gets at once, in the terminal's
+    // settings of now: complete lines when they are canonical. Taken out of the input.
+    std::string takeWaitingInput();
 
     bool running() const { return pid > 0 && !ended; }
     // User and system time the program has used, known once it has ended.
