@@ -17,6 +17,7 @@
 namespace {
 
 Screen screen;
+bool readsKeys = true;
 bool breakPending = false; // Ctrl-C seen, acted on at the next write or key read
 bool inputEnded = false;
 KeyDecoder decoder;
@@ -123,8 +124,12 @@ void fillKeyQueue() {
 
 } // namespace
 
+void consoleReadsNoKeys() {
+    readsKeys = false;
+}
+
 void consoleSetup() {
-    terminalStart();
+    terminalStart(readsKeys);
     std::atexit(consoleShutdown);
     setupScreen(screen);
 }

@@ -18,6 +18,9 @@
 // First step of a run: takes over the terminal (when there is one) and sets the colours
 // from the cell under the cursor, blinking off.
 void consoleSetup();
+// Called before consoleSetup by a program that reads no keys: the terminal keeps its line
+// discipline, all but echo, so that what is typed meanwhile reaches the shell as typed.
+void consoleReadsNoKeys();
 
 void clearScreen();
 void clearToEol();

@@ -6,14 +6,22 @@
 
 namespace {
 
+bool never() {
+    return false;
+}
+
 // The loop both directions share: `call` moves what it can of the rest, starting `done`
 // bytes in. A call that moves nothing ends the transfer: the end of the file for a read,
 // and for a write, trying again would spin for ever.
-template <typename Call> IoOutcome whole(size_t size, Call call) {
+template <typename Call> IoOutcome whole(size_t size, Call call, bool (*stop)() = never) {
     IoOutcome o;
     while (o.bytes < size) {
+        if (stop()) {
+            o.error = EINTR;
+            break;
+        }
         const ssize_t n = call(o.bytes);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && (errno == EINTR || (errno == EAGAIN && stop())))
             continue;
         if (n < 0) {
             o.error = errno;
@@ -44,4 +52,10 @@ IoOutcome writeWhole(int fd, const void* data, size_t size, off_t offset) {
                    ? write(fd, bytes + done, size - done)
                    : pwrite(fd, bytes + done, size - done, offset + static_cast<off_t>(done));
     });
+}
+
+IoOutcome writeWholeUnless(int fd, const void* data, size_t size, bool (*stop)()) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    return whole(
+        size, [&](size_t done) { return write(fd, bytes + done, size - done); }, stop);
 }

@@ -24,3 +24,7 @@ inline bool complete(const IoOutcome& o, size_t size) {
 // position, which moves on by the bytes moved.
 IoOutcome readWhole(int fd, void* buffer, size_t size, off_t offset = -1);
 IoOutcome writeWhole(int fd, const void* data, size_t size, off_t offset = -1);
+// As writeWhole at the file position, for output that a signal may cut short: stop() is
+// asked before each call and after one that was interrupted or found no room (EAGAIN);
+// when it holds, the transfer ends there with error EINTR.
+IoOutcome writeWholeUnless(int fd, const void* data, size_t size, bool (*stop)());

@@ -7,9 +7,11 @@
 
 #include "screen.h"
 
-// Takes over the terminal when there is one: keys unechoed and unbuffered (keys typed
-// ahead are kept), signals noted. Safe to call twice.
-void terminalStart();
+// Takes over the terminal when there is one: echo off, signals noted. For a run that reads
+// keys from it, keys also unbuffered and untranslated (keys typed ahead are kept, and
+// those left unread when the terminal is given back are dropped); otherwise the terminal's
+// line discipline stays as it was found. Safe to call twice.
+void terminalStart(bool readsKeys);
 // Shows the screen's changes since the last call, in one write. Does nothing when
 // standard output is not a terminal, or a terminal that shows only text.
 void terminalPresent(const Screen& s);
@@ -18,10 +20,14 @@ void terminalPresent(const Screen& s);
 void terminalPresentForKeys(const Screen& s);
 // Shows the final screen and gives the terminal back exactly as it was found: its
 // settings, default colours, a visible cursor, the shell's prompt on a fresh line. When
-// standard output is not a terminal, writes the screen as text instead. Safe to call twice.
+// standard output is not a terminal, writes the screen as text instead. Never waits long
+// on a terminal that has stopped reading: what it does not take soon is dropped, as is all
+// that is written to it afterwards. Safe to call twice.
 void terminalStop(const Screen& s);
 
-// Writes bytes beside the screen to standard output: the run-time error report.
+// Writes bytes beside the screen to standard output: the run-time error report. A noted
+// signal that gives the terminal back (any but a resize or a continue) cuts short this
+// write and the screen's, however long the terminal would keep them waiting.
 void terminalWriteOutput(std::string_view bytes);
 // The error number of the first write to standard output that failed, or 0: output has
 // been lost. Kept to the end of the run.

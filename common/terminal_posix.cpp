@@ -22,13 +22,15 @@ namespace {
 struct TerminalState {
     bool started = false;
     bool stopped = false;
+    bool readsKeys = true;
     bool inputIsTerminal = false;
     bool outputIsTerminal = false;
     int controlFd = -1; // the terminal whose settings we change, or -1
     termios saved{};
     bool settingsSaved = false;
-    bool rawSet = false;   // the terminal is in the raw mode set here
-    bool rawInput = false; // standard input is the terminal, in the raw mode set here
+    bool settingsSet = false; // the terminal is in the settings set here
+    bool rawInput = false;    // standard input is the terminal, keys read raw
+    int outputFlags = -1;     // the terminal's file status flags as found, or -1
     RenderTarget target;
     TerminalPen pen;
     // What the terminal shows; made on the first present, as only a terminal needs it.
@@ -48,12 +50,29 @@ const int notedSignals[] = {SIGINT,   SIGTERM, SIGHUP,    SIGQUIT, SIGTSTP,   SI
                             SIGXCPU,  SIGPOLL, SIGSTKFLT, SIGPWR};
 volatile sig_atomic_t noted[NSIG];
 volatile sig_atomic_t anyNoted;
+// A signal is noted that the console acts on by giving the terminal back: every one but a
+// resize and a continue. Output is then cut short rather than waited for.
+volatile sig_atomic_t givingBackNoted;
+// While the run holds the terminal: its file status flags, for the handler to make its
+// writes return at once; else -1. Without it, a signal that came just before a write to a
+// terminal that has stopped reading would leave that write waiting.
+volatile sig_atomic_t flagsForHandler = -1;
 int wakePipe[2] = {-1, -1};
+
+bool givesTerminalBack(int sig) {
+    return sig != SIGCONT && sig != SIGWINCH;
+}
 
 void noteSignal(int sig) {
     int savedErrno = errno;
     noted[sig] = 1;
     anyNoted = 1;
+    if (givesTerminalBack(sig)) {
+        givingBackNoted = 1;
+        const int flags = flagsForHandler;
+        if (flags >= 0)
+            fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+    }
     if (wakePipe[1] >= 0) {
         char b = 0;
         ssize_t ignored = write(wakePipe[1], &b, 1);
@@ -82,27 +101,41 @@ void readTerminalSize() {
     }
 }
 
-void enterRawMode() {
+// Echo off, and for a run that reads keys from standard input, keys unbuffered and
+// untranslated. A run that reads no keys keeps the line discipline as the shell had it but
+// for echo, so that a line typed meanwhile reaches the shell as typed.
+void takeSettings() {
     if (term.controlFd < 0 || !term.settingsSaved)
         return;
-    termios raw = term.saved;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
-    // A read returns at once, with nothing when the keys the wait saw are gone: Ctrl-C
-    // flushes them, and a read that waited would miss the signal that came with it.
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
+    termios set = term.saved;
+    // ECHONL echoes a newline even with ECHO off; either would move the cursor.
+    set.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    const bool raw = term.readsKeys && term.controlFd == STDIN_FILENO;
+    if (raw) {
+        set.c_lflag &= ~static_cast<tcflag_t>(ICANON | IEXTEN);
+        set.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
+        // A read returns at once, with nothing when the keys the wait saw are gone: Ctrl-C
+        // flushes them, and a read that waited would miss the signal that came with it.
+        set.c_cc[VMIN] = 0;
+        set.c_cc[VTIME] = 0;
+    }
     // TCSANOW, not TCSAFLUSH: keys typed ahead are kept.
-    if (tcsetattr(term.controlFd, TCSANOW, &raw) == 0) {
-        term.rawSet = true;
-        term.rawInput = term.controlFd == STDIN_FILENO;
+    if (tcsetattr(term.controlFd, TCSANOW, &set) == 0) {
+        term.settingsSet = true;
+        term.rawInput = raw;
     }
 }
 
-void leaveRawMode() {
-    if (term.rawSet)
+// TCSANOW: TCSADRAIN and TCSAFLUSH wait for the output to drain, which a terminal that has
+// stopped reading never does. At the end of a run that reads keys, those typed and left
+// unread were meant for it, never for the shell: they go. Before a stop they stay, for
+// the run once continued.
+void giveSettingsBack(bool runEnds) {
+    if (term.settingsSet)
         tcsetattr(term.controlFd, TCSANOW, &term.saved);
-    term.rawSet = false;
+    if (runEnds && term.rawInput)
+        tcflush(STDIN_FILENO, TCIFLUSH);
+    term.settingsSet = false;
     term.rawInput = false;
 }
 
@@ -112,21 +145,83 @@ bool hungUp(int fd) {
     return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
 }
 
+void noteOutputError(int error) {
+    if (term.outputError == 0)
+        term.outputError = error != 0 ? error : EIO; // EIO: a write that stored nothing
+}
+
+bool givingBack() {
+    return givingBackNoted != 0;
+}
+
+// Standard output's bytes as a whole, unless a signal that gives the terminal back cuts the
+// write short, however long the terminal would keep it waiting; what the terminal shows is
+// then unknown, and the next screen goes whole.
+void writeUnlessGivingBack(std::string_view bytes) {
+    const IoOutcome o = writeWholeUnless(STDOUT_FILENO, bytes.data(), bytes.size(), givingBack);
+    if (complete(o, bytes.size()))
+        return;
+    if (o.error == EINTR) {
+        term.shownValid = false;
+        term.textShown.clear();
+        return;
+    }
+    noteOutputError(o.error);
+}
+
+// How long the last bytes to a terminal wait for it to take any.
+constexpr int handBackPatienceMs = 250;
+
+// The last bytes to a terminal, the hand-back and whatever comes after it: written without
+// waiting in write(2), and given up once the terminal has taken nothing for a while, so
+// that one that has stopped reading (a frozen remote session) never holds the end of the
+// run. A terminal that reads, however slowly, gets them all. The open file description is
+// shared with the shell: its flags are put back as they were.
+void writeLastOutput(std::string_view bytes) {
+    flagsForHandler = -1;
+    const int flags = term.outputFlags;
+    if (flags < 0 || fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) != 0) {
+        writeUnlessGivingBack(bytes);
+        return;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd p{STDOUT_FILENO, POLLOUT, 0};
+            const int ready = poll(&p, 1, handBackPatienceMs);
+            if (ready > 0 || (ready < 0 && errno == EINTR))
+                continue;
+            break; // the terminal has stopped reading
+        }
+        noteOutputError(n < 0 ? errno : 0);
+        break;
+    }
+    fcntl(STDOUT_FILENO, F_SETFL, flags);
+}
+
 // Every byte for standard output goes through here, so that none is lost unnoticed.
 void writeOutput(std::string_view bytes) {
-    const IoOutcome o = writeWhole(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (!complete(o, bytes.size()) && term.outputError == 0)
-        term.outputError = o.error != 0 ? o.error : EIO; // EIO: a write that stored nothing
+    if (term.stopped && term.outputIsTerminal)
+        writeLastOutput(bytes);
+    else
+        writeUnlessGivingBack(bytes);
 }
 
 // The screen as text, unless that text is what was written last.
-void writeScreenAsText(const Screen& s) {
+void writeScreenAsText(const Screen& s, void (*put)(std::string_view) = writeOutput) {
     std::string text;
     renderText(s, term.target, text);
     if (text == term.textShown)
         return;
-    writeOutput(text);
     term.textShown = std::move(text);
+    put(term.textShown);
 }
 
 // Appends the screen's changes to the buffer and takes the screen as shown.
@@ -141,27 +236,36 @@ void renderChanges(const Screen& s) {
 }
 
 // Default colours, a visible cursor and the prompt on a fresh line. The last screen and
-// what gives the terminal back go out in one write.
-void handBack(const Screen& s) {
+// what gives the terminal back go out in one write, which never waits long.
+void handBack(const Screen& s, bool runEnds) {
     if (term.outputIsTerminal) {
         if (term.target.plainText) {
-            writeScreenAsText(s);
+            writeScreenAsText(s, writeLastOutput);
         } else {
             term.buffer.clear();
             renderChanges(s);
             renderHandBack(term.target, s.column == 1, term.buffer);
-            writeOutput(term.buffer);
+            writeLastOutput(term.buffer);
         }
     }
-    leaveRawMode();
+    giveSettingsBack(runEnds);
+}
+
+// The terminal's file status flags, taken again whenever the run takes the terminal.
+void takeOutputFlags() {
+    if (!term.outputIsTerminal)
+        return;
+    term.outputFlags = fcntl(STDOUT_FILENO, F_GETFL);
+    flagsForHandler = term.outputFlags;
 }
 
 } // namespace
 
-void terminalStart() {
+void terminalStart(bool readsKeys) {
     if (term.started)
         return;
     term.started = true;
+    term.readsKeys = readsKeys;
     term.inputIsTerminal = isatty(STDIN_FILENO) == 1;
     term.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
     // Read once: nothing about the terminal but its size changes during a run.
@@ -178,6 +282,7 @@ void terminalStart() {
     if (term.controlFd >= 0 && tcgetattr(term.controlFd, &term.saved) == 0)
         term.settingsSaved = true;
     readTerminalSize();
+    takeOutputFlags();
 
     if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0)
         wakePipe[0] = wakePipe[1] = -1;
@@ -187,7 +292,7 @@ void terminalStart() {
     signal(SIGXFSZ, SIG_IGN);
     for (int sig : notedSignals)
         installHandler(sig, noteSignal);
-    enterRawMode();
+    takeSettings();
 }
 
 void terminalPresent(const Screen& s) {
@@ -210,10 +315,10 @@ void terminalStop(const Screen& s) {
     if (!term.started || term.stopped)
         return;
     if (term.outputIsTerminal)
-        handBack(s);
+        handBack(s, true);
     else
         writeScreenAsText(s);
-    leaveRawMode();
+    giveSettingsBack(true);
     term.stopped = true;
 }
 
@@ -270,22 +375,29 @@ int terminalTakeSignal() {
     if (!anyNoted)
         return 0;
     anyNoted = 0;
+    // Cleared before the look, so that a signal noted meanwhile keeps it set.
+    givingBackNoted = 0;
+    int taken = 0;
     for (int sig : notedSignals) {
-        if (noted[sig]) {
+        if (!noted[sig])
+            continue;
+        if (taken == 0) {
             noted[sig] = 0;
+            taken = sig;
             // Others may still be noted: look again on the next call.
             anyNoted = 1;
-            return sig;
+        } else if (givesTerminalBack(sig)) {
+            givingBackNoted = 1;
         }
     }
-    return 0;
+    return taken;
 }
 
 void terminalSuspend(const Screen& s) {
     if (term.outputIsTerminal)
-        handBack(s);
+        handBack(s, false);
     else
-        leaveRawMode();
+        giveSettingsBack(false);
     signal(SIGTSTP, SIG_DFL);
     raise(SIGTSTP);
     // Continued: take the terminal again, as the shell may have changed it meanwhile.
@@ -293,7 +405,8 @@ void terminalSuspend(const Screen& s) {
     noted[SIGCONT] = 0;
     if (term.controlFd >= 0 && tcgetattr(term.controlFd, &term.saved) == 0)
         term.settingsSaved = true;
-    enterRawMode();
+    takeOutputFlags();
+    takeSettings();
     terminalRepaintAll();
     terminalPresent(s);
 }

@@ -6,5 +6,6 @@
 int main() {
     if (const int error = openStandardDescriptors())
         return error & 0xFF;
+    consoleReadsNoKeys();
     exitProgram(creator::runCreator());
 }

@@ -1,4 +1,5 @@
 // The console on a real pseudo-terminal: keys, signals, and the terminal given back.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -20,8 +21,10 @@ PtyOptions options(std::vector<std::string> args, std::string stdinFile = "", bo
     return o;
 }
 
+// The file status flags are the shell's too: the terminal's open file description is shared.
 void expectTerminalGivenBack(const PtySession& s) {
     EXPECT_TRUE(sameSettings(s.settingsAtStart(), s.settingsNow()));
+    EXPECT_EQ(s.statusFlags() & O_NONBLOCK, 0);
     EXPECT_TRUE(s.cursorVisible());
     EXPECT_TRUE(endsWithDefaultColours(s.rawOutput()));
     EXPECT_FALSE(s.term().altScreen());
@@ -120,6 +123,7 @@ TEST(ConsoleTerminal, TerminatingSignalsEndTheUsualWayAndRestore) {
         EXPECT_EQ(s.waitForExit(), 128 + sig);
         EXPECT_EQ(s.exitSignal(), sig);
         EXPECT_TRUE(sameSettings(s.settingsAtStart(), s.settingsNow()));
+        EXPECT_EQ(s.statusFlags() & O_NONBLOCK, 0);
         EXPECT_TRUE(s.cursorVisible());
     }
 }
