@@ -83,7 +83,8 @@ bool openDevice() {
         alsa->configUpdateFreeGlobal();
         return false;
     }
-    if (alsa->pcmSetParams(handle, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
+    // The samples are the machine's own int16_t: S16 is S16_LE or S16_BE to match.
+    if (alsa->pcmSetParams(handle, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
                            static_cast<unsigned int>(sampleRate), 1, latencyUs) < 0) {
         alsa->pcmClose(handle);
         alsa->configUpdateFreeGlobal();
