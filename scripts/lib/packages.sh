@@ -8,13 +8,15 @@
 #                   returns when all are installed; installs the missing ones through
 #                   apt-get when run as root; otherwise says what to run as root and
 #                   ends the calling script with status 1
+#   printPackageCommands
+#                   the commands that install both sets, as the README shows them
 
 # shellcheck disable=SC2034  # the scripts that source this file use them
 buildPackages=(cmake g++ make pkg-config libasound2-dev libncurses-dev)
 # shellcheck disable=SC2034
 testPackages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang-14
               libclang-rt-14-dev strace groff-base man-db dpkg-dev file lintian devscripts
-              ncurses-base ncurses-term)
+              ncurses-base ncurses-term debhelper)
 
 # Words folded into lines of at most 80 columns, continued with " \" and indented by four.
 foldCommand() {
@@ -27,6 +29,51 @@ foldCommand() {
         line+="${line:+ }$word"
     done
     printf '%s\n' "$line"
+}
+
+# The command that installs packages and no recommended ones besides them, folded; after
+# "as root:" and "apt-get update &&" when asked.
+installCommand() { # [--as-root] [--update] PACKAGE...
+    local words=()
+    if [ "$1" = --as-root ]; then
+        words+=(as root:)
+        shift
+    fi
+    if [ "$1" = --update ]; then
+        words+=(apt-get update '&&')
+        shift
+    fi
+    foldCommand "${words[@]}" apt-get install -y --no-install-recommends "$@"
+}
+
+printPackageCommands() {
+    installCommand --update "${buildPackages[@]}"
+    installCommand "${testPackages[@]}"
+}
+
+# apt-get waits up to five minutes for another package manager to finish. "install" has its
+# own wait for dpkg's lock; "update" has none for the package lists' lock, which a desktop's
+# updater holds while it downloads, so it is tried again every five seconds meanwhile.
+aptLockWait=(-o DPkg::Lock::Timeout=300)
+aptUpdate() {
+    local waited=0 errors status
+    while true; do
+        status=0
+        # In English, whatever the user's language, for the lock's message.
+        errors=$({ LC_ALL=C apt-get "${aptLockWait[@]}" update -q 2>&1 1>&3 3>&-; } 3>&1) ||
+            status=$?
+        if [ "$status" -eq 0 ]; then
+            [ -z "$errors" ] || printf '%s\n' "$errors" >&2
+            return 0
+        fi
+        if [[ $errors != *"Could not get lock"* ]] || [ "$waited" -ge 300 ]; then
+            printf '%s\n' "$errors" >&2
+            return "$status"
+        fi
+        [ "$waited" -gt 0 ] || echo "Waiting for another package manager to finish..."
+        sleep 5
+        waited=$((waited + 5))
+    done
 }
 
 needPackages() {
@@ -43,11 +90,11 @@ needPackages() {
 
     if [ "$(id -u)" -ne 0 ]; then
         echo "Some Debian packages are missing. Install them, then run this again;" >&2
-        foldCommand as root: apt-get update '&&' apt-get install -y "${missing[@]}" >&2
+        installCommand --as-root --update "${missing[@]}" >&2
         exit 1
     fi
     echo "Installing: ${missing[*]}" | fold -s -w 80
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
+    aptUpdate
+    apt-get "${aptLockWait[@]}" install -y -q --no-install-recommends "${missing[@]}"
 }
