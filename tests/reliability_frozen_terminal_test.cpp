@@ -35,6 +35,8 @@ std::string raidersFile(int records) {
     return bytes;
 }
 
+const char* const noSystemCalls = "the system does not show what a program waits in";
+
 // Until the program waits in a write; false when it has not after 20 s.
 bool untilWaitingInWrite(const PtySession& s, const std::function<void()>& meanwhile) {
     const auto deadline = Clock::now() + milliseconds(20000);
@@ -70,9 +72,17 @@ TEST_P(FrozenViewer, SignalEndsTheRunAtOnce) {
     ASSERT_TRUE(s.start(programPath("viewer"), o));
     ASSERT_TRUE(s.waitUntil([&] { return s.rowText(8) == recordRow(1, 39); }));
     ASSERT_TRUE(s.waitForRaw());
+    if (!s.systemCall())
+        GTEST_SKIP() << noSystemCalls;
 
     size_t typed = 0;
-    ASSERT_TRUE(untilWaitingInWrite(s, [&] { typed += s.sendBytesUnread("+"); }))
+    // One "+" at a time, each once the last is read, so that the viewer shows every page:
+    // with keys waiting it would read on rather than write.
+    const auto typeOnce = [&] {
+        if (s.waitingInput() == 0)
+            typed += s.sendBytesUnread("+");
+    };
+    ASSERT_TRUE(untilWaitingInWrite(s, typeOnce))
         << typed << " \"+\" typed, and the viewer does not wait in a write";
     typed += s.sendBytesUnread(std::string(3000, '+'));
     ASSERT_GE(typed, 2000u);
@@ -113,6 +123,8 @@ TEST(FrozenCreator, SigtermEndsTheRunAtOnceWithTheFileUntouched) {
     o.env = {"HOME=" + scratch.path, "XDG_CONFIG_HOME", "ALSA_CONFIG_PATH", "ALSA_CONFIG_DIR"};
     o.outputFull = true;
     ASSERT_TRUE(s.start(programPath("creator"), o));
+    if (!s.systemCall())
+        GTEST_SKIP() << noSystemCalls;
     const int flagsBefore = s.statusFlags();
     ASSERT_TRUE(untilWaitingInWrite(s, [] {})) << "the creator does not wait in a write";
 

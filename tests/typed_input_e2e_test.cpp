@@ -39,29 +39,35 @@ bool untilUnread(const std::function<bool()>& done) {
     return true;
 }
 
+const char* const noSystemCalls = "the system does not show what a program waits in";
+
 struct Fixture {
     ScratchDir scratch;
     PtySession s;
 
-    testing::AssertionResult startWaitingInWrite(const char* program) {
+    testing::AssertionResult start(const char* program) {
         writeFileBytes(scratch.file("VORNAKIL.DAT"), raidersFile());
         std::ofstream(scratch.file(".asoundrc")) << "pcm.!default { type null }\n";
         PtyOptions o;
         o.workDir = scratch.path;
         o.env = {"HOME=" + scratch.path, "XDG_CONFIG_HOME", "ALSA_CONFIG_PATH", "ALSA_CONFIG_DIR"};
         o.outputFull = true;
-        testing::AssertionResult started = s.start(programPath(program), o);
-        if (!started)
-            return started;
+        return s.start(programPath(program), o);
+    }
+
+    testing::AssertionResult untilWaitingInWrite() {
         if (!untilUnread([&] { return s.waitsInWrite(); }))
-            return testing::AssertionFailure() << program << " does not wait in a write";
+            return testing::AssertionFailure() << "the program does not wait in a write";
         return testing::AssertionSuccess();
     }
 };
 
 TEST(TypedInput, CreatorLeavesTheLineDisciplineAsFoundButEcho) {
     Fixture f;
-    ASSERT_TRUE(f.startWaitingInWrite("creator"));
+    ASSERT_TRUE(f.start("creator"));
+    if (!f.s.systemCall())
+        GTEST_SKIP() << noSystemCalls;
+    ASSERT_TRUE(f.untilWaitingInWrite());
     termios expected = f.s.settingsAtStart();
     expected.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
     EXPECT_TRUE(sameSettings(expected, f.s.settingsNow()));
@@ -71,7 +77,10 @@ TEST(TypedInput, CreatorLeavesTheLineDisciplineAsFoundButEcho) {
 // which the terminal makes a newline): the shell's next read gets the line as meant.
 TEST(TypedInput, CreatorLeavesALineTypedMeanwhileToTheShellAsTyped) {
     Fixture f;
-    ASSERT_TRUE(f.startWaitingInWrite("creator"));
+    ASSERT_TRUE(f.start("creator"));
+    if (!f.s.systemCall())
+        GTEST_SKIP() << noSystemCalls;
+    ASSERT_TRUE(f.untilWaitingInWrite());
     const std::string typed = "echo abd\x7f"
                               "c\r";
     ASSERT_EQ(f.s.sendBytesUnread(typed), typed.size());
@@ -98,7 +107,10 @@ class ViewerEnd : public testing::TestWithParam<ViewerEndCase> {};
 TEST_P(ViewerEnd, DropsTheKeysTypedToItThatItHasNotRead) {
     const ViewerEndCase& c = GetParam();
     Fixture f;
-    ASSERT_TRUE(f.startWaitingInWrite("viewer"));
+    ASSERT_TRUE(f.start("viewer"));
+    if (!f.s.systemCall())
+        GTEST_SKIP() << noSystemCalls;
+    ASSERT_TRUE(f.untilWaitingInWrite());
     const std::string typed = c.first + std::string(1000, '+') + "echo typed to the viewer\r";
     ASSERT_EQ(f.s.sendBytesUnread(typed), typed.size());
     ASSERT_TRUE(untilUnread([&] { return f.s.waitingInput() == typed.size(); }))

@@ -618,16 +618,19 @@ int PtySession::waitForExitUnread(milliseconds timeout, std::source_location whe
     }
 }
 
+std::optional<long> PtySession::systemCall() const {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    std::string first;
+    if (!running() || !(in >> first))
+        return std::nullopt;
+    return first == "running" ? -1 : std::stol(first);
+}
+
 bool PtySession::waitsInWrite() const {
-    if (!running())
-        return false;
-    const std::string dir = "/proc/" + std::to_string(pid);
-    std::ifstream stat(dir + "/stat");
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string field, state;
     stat >> field >> field >> state; // pid, (name), state: the programs' names hold no space
-    long call = -1;
-    std::ifstream(dir + "/syscall") >> call;
-    return state == "S" && call == SYS_write;
+    return state == "S" && systemCall() == SYS_write;
 }
 
 size_t PtySession::waitingInput() const {

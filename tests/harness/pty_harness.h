@@ -164,6 +164,9 @@ struct PtySession {
     // As waitForExit, but reads nothing the program writes until it has ended.
     int waitForExitUnread(std::chrono::milliseconds timeout = defaultTimeout,
                           std::source_location where = std::source_location::current());
+    // The number of the system call the program is inside, or -1 while it runs; nullopt
+    // where the system does not show it (/proc/PID/syscall), as under a strict ptrace scope.
+    std::optional<long> systemCall() const;
     // The program sleeps inside write(2), as it does on a full terminal.
     bool waitsInWrite() const;
     // The bytes a read of the terminal could take now: in canonical mode, those of the
