@@ -93,6 +93,7 @@ TEST_P(FrozenViewer, SignalEndsTheRunAtOnce) {
     const int status = s.waitForExitUnread(endsWithin);
     const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - sent);
     EXPECT_EQ(status, c.status) << "after " << took.count() << " ms";
+    RecordProperty("millisecondsToEnd", static_cast<int>(took.count()));
     EXPECT_TRUE(sameSettings(s.settingsAtStart(), s.settingsNow()));
     EXPECT_EQ(s.statusFlags(), flagsBefore) << "the shared file status flags changed";
     EXPECT_EQ(s.statusFlags() & O_NONBLOCK, 0);
@@ -133,6 +134,7 @@ TEST(FrozenCreator, SigtermEndsTheRunAtOnceWithTheFileUntouched) {
     const int status = s.waitForExitUnread(endsWithin);
     const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - sent);
     EXPECT_EQ(status, 128 + SIGTERM) << "after " << took.count() << " ms";
+    RecordProperty("millisecondsToEnd", static_cast<int>(took.count()));
     EXPECT_TRUE(sameSettings(s.settingsAtStart(), s.settingsNow()));
     EXPECT_EQ(s.statusFlags(), flagsBefore) << "the shared file status flags changed";
     EXPECT_TRUE(readFileBytes(scratch.file("VORNAKIL.DAT")).value_or("") == before)
