@@ -15,18 +15,51 @@ add_custom_target(changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/doc/changelog.gz)
 install(FILES ${debian_dir}/copyright ${CMAKE_BINARY_DIR}/doc/changelog.gz
         DESTINATION ${doc_dir})
 
-# The sample, made by the sample maker as the build runs. When cross-compiling, the maker
-# runs through CMAKE_CROSSCOMPILING_EMULATOR (CMake puts it before the program).
+# The sample, made by the sample maker as the build runs. A cross build runs the maker through
+# CMAKE_CROSSCOMPILING_EMULATOR when one is given (CMake puts it before the program), and
+# otherwise builds it once more for the build machine, with its own compiler, from the
+# sources of the maker and of the libraries it links, wherever they are.
 set(sample ${CMAKE_BINARY_DIR}/doc/examples/VORNAKIL.DAT)
+set(sample_maker make_sample)
 if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
-  message(FATAL_ERROR "cross-compiling: the sample maker needs CMAKE_CROSSCOMPILING_EMULATOR "
-                      "(such as qemu-aarch64) to run")
+  find_program(VORNAKIL_BUILD_CXX NAMES c++ g++ REQUIRED)
+  mark_as_advanced(VORNAKIL_BUILD_CXX)
+  set(targets make_sample)
+  set(seen "")
+  set(sources "")
+  set(includes "")
+  while(targets)
+    list(POP_FRONT targets target)
+    if(target IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${target})
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(own ${target} SOURCES)
+    list(FILTER own INCLUDE REGEX "\\.(c|cc|cpp|cxx)$")
+    list(TRANSFORM own PREPEND ${dir}/ REGEX "^[^/]")
+    list(APPEND sources ${own})
+    list(APPEND includes "$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>")
+    get_target_property(linked ${target} LINK_LIBRARIES)
+    foreach(library IN LISTS linked)
+      if(TARGET ${library})
+        list(APPEND targets ${library})
+      endif()
+    endforeach()
+  endwhile()
+  list(REMOVE_DUPLICATES sources)
+  set(sample_maker ${CMAKE_BINARY_DIR}/doc/make_sample-for-build)
+  add_custom_command(OUTPUT ${sample_maker}
+                     COMMAND ${VORNAKIL_BUILD_CXX} -std=c++20 -O1
+                             "-I$<JOIN:$<REMOVE_DUPLICATES:${includes}>,;-I>" ${sources}
+                             -o ${sample_maker}
+                     DEPENDS ${sources} COMMAND_EXPAND_LISTS VERBATIM)
 endif()
 add_custom_command(OUTPUT ${sample}
                    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc/examples
                    COMMAND ${CMAKE_COMMAND} -E rm -f ${sample}
-                   COMMAND make_sample ${sample}
-                   DEPENDS make_sample VERBATIM)
+                   COMMAND ${sample_maker} ${sample}
+                   DEPENDS ${sample_maker} VERBATIM)
 add_custom_target(sample ALL DEPENDS ${sample})
 install(FILES ${sample} DESTINATION ${doc_dir}/examples)
 
