@@ -16,7 +16,7 @@ buildPackages=(cmake g++ make pkg-config libasound2-dev libncurses-dev)
 # shellcheck disable=SC2034
 testPackages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang-14
               libclang-rt-14-dev strace groff-base man-db dpkg-dev file lintian devscripts
-              ncurses-base ncurses-term debhelper)
+              ncurses-base ncurses-term debhelper tmux screen)
 
 # Words folded into lines of at most 80 columns, continued with " \" and indented by four.
 foldCommand() {
