@@ -110,37 +110,40 @@ EOF
 
 # -- The README ----------------------------------------------------------------------------------
 # Its package commands are the scripts' own: each printed command is a block of the README's
-# lines, indented by four, and every other line there that starts an update or an install
-# of named packages is the start of one of them.
+# lines, indented by four, and every command there that installs one of the scripts'
+# packages (its lines joined) is one of them.
 printed=$(bash -c 'source "$1"; printPackageCommands' helper "$scratch/packages.sh")
+packages=" $(bash -c 'source "$1"; echo "${buildPackages[*]} ${testPackages[*]}"' helper \
+    "$scratch/packages.sh") "
+commands() { # file: its commands, continued lines joined, one a line
+    sed -e ':more' -e '/\\$/{N;b more' -e '}' -e 's/\\\n//g' -e 's/  */ /g' -e 's/^ //' "$1"
+}
 readme=$source_dir/README.md
-commands=()
-command=""
+block=""
 while IFS= read -r line; do
-    command+="${command:+$'\n'}$line"
-    if [[ $line != *\\ ]]; then
-        commands+=("$command")
-        command=""
-    fi
-done <<<"$printed"
-firsts=()
-for command in "${commands[@]}"; do
-    block="    ${command//$'\n'/$'\n'    }"
+    block+="${block:+$'\n'}    $line"
+    [[ $line != *\\ ]] || continue
     lines=$(wc -l <<<"$block")
     found=false
     while IFS=: read -r at _; do
         [ "$(tail -n +"$at" "$readme" | head -n "$lines")" != "$block" ] || found=true
     done < <(grep -nxF "$(head -n1 <<<"$block")" "$readme")
-    $found || fail "README.md lacks the command the scripts print:"$'\n'"$block"
-    firsts+=("$(head -n1 <<<"$block")")
-done
-while IFS= read -r line; do
-    known=false
-    for first in "${firsts[@]}"; do
-        [ "$line" = "$first" ] && known=true
+    $found || fail "README.md lacks the lines the scripts print:"$'\n'"$block"
+    block=""
+done <<<"$printed"
+mapfile -t wanted < <(commands - <<<"$printed")
+while IFS= read -r command; do
+    ours=false
+    for word in $command; do
+        [[ $packages != *" $word "* ]] || ours=true
     done
-    $known || fail "README.md has a package line the scripts do not print:"$'\n'"$line"$'\n'"they print:"$'\n'"$printed"
-done < <(grep -E '^    apt-get (update|install -y)' "$readme")
+    $ours || continue
+    listed=false
+    for line in "${wanted[@]}"; do
+        [ "$command" != "$line" ] || listed=true
+    done
+    $listed || fail "README.md installs the scripts' packages otherwise:"$'\n'"$command"$'\n'"they print:"$'\n'"$printed"
+done < <(commands "$readme" | grep -E '^apt-get (update|install) ')
 
 # -- scripts/test's usage ------------------------------------------------------------------------
 # In a folder with nothing to build: asked for help it says how it is used and ends with 0
