@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "codes.h"
 #include "cp437.h"
 #include "pty_harness.h"
+#include "raider_words.h"
 #include "record.h"
 
 namespace {

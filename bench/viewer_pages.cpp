@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "console.h"
-#include "datafile.h"
+#include "data_file.h"
 #include "terminfo_caps.h"
 #include "viewer.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "datafile.h"
+#include "data_file.h"
 
 namespace creator {
 

@@ -1,9 +1,9 @@
 #include <string_view>
 
-#include "codes.h"
 #include "console.h"
 #include "creator.h"
-#include "runtime_error.h"
+#include "raider_words.h"
+#include "runtime_error_report.h"
 #include "slot_lock_wait.h"
 
 namespace creator {

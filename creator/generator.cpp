@@ -1,7 +1,7 @@
 #include <ctime>
 
-#include "codes.h"
 #include "creator.h"
+#include "raider_words.h"
 
 namespace creator {
 

@@ -1,9 +1,9 @@
 #include <cstdint>
 #include <string>
 
-#include "codes.h"
 #include "console.h"
 #include "creator.h"
+#include "raider_words.h"
 
 namespace creator {
 

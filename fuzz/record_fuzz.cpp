@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "codes.h"
 #include "console.h"
 #include "creator.h"
+#include "raider_words.h"
 #include "render.h"
 #include "screen.h"
 #include "viewer.h"

@@ -74,17 +74,7 @@ constexpr SampleRaider sampleRaiders[] = {
 VornakilRecord makeRecord(const SampleRaider& s) {
     VornakilRecord r;
     assignShortString(r.name, s.oldName);
-    assignShortString(r.name, s.name);
-    assignShortString(r.ship, s.ship);
-    r.location = s.location;
-    r.fighters = s.fighters;
-    r.shields = s.shields;
-    r.corbomite = s.corbomite;
-    r.destination = s.destination;
-    r.grudge1 = s.grudge1;
-    r.grudge2 = s.grudge2;
-    r.grudge3 = s.grudge3;
-    r.attitude = s.attitude;
+    assignRaider(r, s);
     return r;
 }
 

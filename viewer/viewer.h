@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "datafile.h"
+#include "data_file.h"
 
 namespace viewer {
 

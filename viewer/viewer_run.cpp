@@ -1,6 +1,6 @@
-#include "codes.h"
 #include "console.h"
-#include "runtime_error.h"
+#include "raider_words.h"
+#include "runtime_error_report.h"
 #include "slot_lock_wait.h"
 #include "viewer.h"
 

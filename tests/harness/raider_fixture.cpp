@@ -10,17 +10,7 @@ VornakilRecord raiderRecord(const Raider& v, Tails tails) {
             r.ship.bytes[i] = static_cast<uint8_t>('A' + i);
         }
     }
-    assignShortString(r.name, v.name);
-    assignShortString(r.ship, v.ship);
-    r.location = v.location;
-    r.fighters = v.fighters;
-    r.shields = v.shields;
-    r.corbomite = v.corbomite;
-    r.destination = v.destination;
-    r.grudge1 = v.grudge1;
-    r.grudge2 = v.grudge2;
-    r.grudge3 = v.grudge3;
-    r.attitude = v.attitude;
+    assignRaider(r, v);
     return r;
 }
 

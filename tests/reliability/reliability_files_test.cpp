@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "case_name.h"
-#include "datafile.h"
+#include "data_file.h"
 #include "pty_harness.h"
 #include "raider_fixture.h"
 #include "scratch_dir.h"

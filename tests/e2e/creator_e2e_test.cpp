@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "codes.h"
 #include "creator.h"
 #include "pty_harness.h"
 #include "raider_fixture.h"
+#include "raider_words.h"
 #include "record.h"
 #include "scratch_dir.h"
 #include "wav_reader.h"

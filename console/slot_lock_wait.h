@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "datafile.h"
+#include "data_file.h"
 
 // Tries for the lock until it is held, or for about longestMs (counted in the pauses
 // between tries, so a run that is stopped meanwhile does not count the stop). True once

@@ -1,4 +1,4 @@
-#include "codes.h"
+#include "raider_words.h"
 
 const AttitudeWords creatorAttitudeWords = {
     "To Scout!",   "To Attack!",  "A Bloodhunt!", "To Invade!",

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "datafile.h"
+#include "data_file.h"
 #include "raider_fixture.h"
-#include "runtime_error.h"
+#include "runtime_error_report.h"
 #include "scratch_dir.h"
 
 namespace {

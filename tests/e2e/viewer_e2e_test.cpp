@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "codes.h"
 #include "pty_harness.h"
 #include "raider_fixture.h"
+#include "raider_words.h"
 #include "record.h"
 #include "scratch_dir.h"
 #include "viewer_rows.h"

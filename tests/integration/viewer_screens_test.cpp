@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "codes.h"
 #include "console.h"
 #include "raider_fixture.h"
+#include "raider_words.h"
 #include "viewer.h"
 
 namespace {

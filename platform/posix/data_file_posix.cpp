@@ -1,4 +1,4 @@
-#include "datafile.h"
+#include "data_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,7 +1,5 @@
 #include "console.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -10,9 +8,8 @@
 #include <string>
 
 #include "keys.h"
-#include "posix_io.h"
 #include "speaker.h"
-#include "terminal.h"
+#include "tty.h"
 
 namespace {
 
@@ -34,22 +31,22 @@ std::chrono::steady_clock::time_point lastInput = std::chrono::steady_clock::now
 
 // Acts on the signals noted since the last look.
 void handleSignals() {
-    while (int sig = terminalTakeSignal()) {
+    while (int sig = ttyTakeSignal()) {
         switch (sig) {
         case SIGINT:
             breakPending = true;
             break;
         case SIGTSTP:
             speakerClose();
-            terminalSuspend(screen);
+            ttySuspend(screen);
             break;
         case SIGCONT:
         case SIGWINCH:
-            terminalRepaintAll();
+            ttyRepaintAll();
             break;
         default:
             speakerClose();
-            terminalDieBySignal(screen, sig);
+            ttyDieBySignal(screen, sig);
         }
     }
 }
@@ -58,12 +55,12 @@ void handleSignals() {
 // whether or not the signal has come yet.
 [[noreturn]] void endOnHangUp() {
     speakerClose();
-    terminalDieBySignal(screen, SIGHUP);
+    ttyDieBySignal(screen, SIGHUP);
 }
 
 // Runs after every console write: Ctrl-C ends the run here.
 void afterWrite() {
-    if (terminalSignalNoted())
+    if (ttySignalNoted())
         handleSignals();
     if (breakPending)
         endOnBreak();
@@ -80,18 +77,18 @@ void fillKeyQueue() {
     while (!queuedKey() && !inputEnded) {
         int timeout = keysPending(decoder) ? escapeWaitMs : -1;
         // A user holding a key must not fall behind: show the screen only when nothing is waiting.
-        if (terminalWaitInput(0) != InputWait::ready) {
-            terminalPresentForKeys(screen);
+        if (ttyWaitInput(0) != InputWait::ready) {
+            ttyPresentForKeys(screen);
             handleSignals();
             if (breakPending)
                 return;
             // The page cannot be shown: waiting for a key would leave the user blind.
-            if (terminalOutputError() != 0) {
-                if (terminalHungUp())
+            if (ttyOutputError() != 0) {
+                if (ttyHungUp())
                     endOnHangUp();
                 exitProgram(0);
             }
-            InputWait w = terminalWaitInput(timeout);
+            InputWait w = ttyWaitInput(timeout);
             if (w == InputWait::signal) {
                 handleSignals();
                 if (breakPending)
@@ -104,7 +101,7 @@ void fillKeyQueue() {
             }
         }
         char bytes[256];
-        long n = terminalReadInput(bytes, sizeof bytes);
+        long n = ttyReadInput(bytes, sizeof bytes);
         auto now = std::chrono::steady_clock::now();
         int elapsed = static_cast<int>(
             std::chrono::duration_cast<std::chrono::milliseconds>(now - lastInput).count());
@@ -129,7 +126,7 @@ void consoleReadsNoKeys() {
 }
 
 void consoleSetup() {
-    terminalStart(readsKeys);
+    ttyStart(readsKeys);
     std::atexit(consoleShutdown);
     setupScreen(screen);
 }
@@ -190,7 +187,7 @@ int upCase(int ch) {
 }
 
 void updateScreen() {
-    terminalPresent(screen);
+    ttyPresent(screen);
     afterWrite();
 }
 
@@ -202,12 +199,12 @@ void toneOff() {
 }
 
 void pause(int ms) {
-    terminalPresent(screen);
+    ttyPresent(screen);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     speakerPause(ms);
     // A signal cuts the speaker's wait short; one that does not end the run (a resize, say)
     // must not shorten the pause.
-    while (terminalSignalNoted()) {
+    while (ttySignalNoted()) {
         afterWrite();
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
@@ -225,17 +222,15 @@ void exitProgram(int status) {
 }
 
 int statusAfterOutput(int status) {
-    const int error = terminalOutputError();
+    const int error = ttyOutputError();
     if (error == 0)
         return status;
-    const std::string line = std::string(program_invocation_short_name) +
-                             ": cannot write to standard output: " + std::strerror(error) + "\n";
-    writeWhole(STDERR_FILENO, line.data(), line.size());
+    ttyReportLostOutput(error);
     return status != 0 ? status : error & 0xFF;
 }
 
 void consoleShutdown() {
-    terminalStop(screen);
+    ttyStop(screen);
     speakerClose();
 }
 

@@ -1,5 +1,5 @@
-// What the renderer draws for: the terminal's size, the codeset its locale gives, and the
-// capabilities its description has. Pure.
+// What the renderer draws for: the terminal's size, the codeset its locale gives, the
+// capabilities its description has, and the pen the terminal is left in. Pure.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,16 @@ CapString capString(std::string_view s);
 // The alternate-set characters drawing the eleven line shapes, in the order of the
 // letters DEC's line-drawing set uses for them: ┘ ┐ ┌ └ ┼ ─ ├ ┤ ┴ ┬ │.
 constexpr std::string_view acsLetters = "jklmnqtuvwx";
+
+// The colours the terminal will draw the next character in. Colours are always sent as
+// ECMA-48 SGR: 16 foregrounds (8-15 as 90-97, never bold), 8 backgrounds, blinking.
+struct TerminalPen {
+    bool known = false;
+    bool fgKnown = false; // a clear with only the background set leaves the foreground open
+    uint8_t fg = 7;
+    uint8_t bg = 0;
+    bool blink = false;
+};
 
 struct RenderTarget {
     int rows = screenRows; // the terminal's size; cells beyond it are not sent

@@ -1,4 +1,4 @@
-#include "terminal.h"
+#include "tty.h"
 
 #include <cerrno>
 #include <csignal>
@@ -261,7 +261,7 @@ void takeOutputFlags() {
 
 } // namespace
 
-void terminalStart(bool readsKeys) {
+void ttyStart(bool readsKeys) {
     if (term.started)
         return;
     term.started = true;
@@ -295,7 +295,7 @@ void terminalStart(bool readsKeys) {
     takeSettings();
 }
 
-void terminalPresent(const Screen& s) {
+void ttyPresent(const Screen& s) {
     if (!term.outputIsTerminal || term.stopped || term.target.plainText)
         return;
     term.buffer.clear();
@@ -304,14 +304,14 @@ void terminalPresent(const Screen& s) {
         writeOutput(term.buffer);
 }
 
-void terminalPresentForKeys(const Screen& s) {
+void ttyPresentForKeys(const Screen& s) {
     if (term.outputIsTerminal && !term.stopped && term.target.plainText)
         writeScreenAsText(s);
     else
-        terminalPresent(s);
+        ttyPresent(s);
 }
 
-void terminalStop(const Screen& s) {
+void ttyStop(const Screen& s) {
     if (!term.started || term.stopped)
         return;
     if (term.outputIsTerminal)
@@ -322,15 +322,21 @@ void terminalStop(const Screen& s) {
     term.stopped = true;
 }
 
-void terminalWriteOutput(std::string_view bytes) {
+void ttyWriteOutput(std::string_view bytes) {
     writeOutput(bytes);
 }
 
-int terminalOutputError() {
+int ttyOutputError() {
     return term.outputError;
 }
 
-InputWait terminalWaitInput(int timeoutMs) {
+void ttyReportLostOutput(int error) {
+    const std::string line = std::string(program_invocation_short_name) +
+                             ": cannot write to standard output: " + std::strerror(error) + "\n";
+    writeWhole(STDERR_FILENO, line.data(), line.size());
+}
+
+InputWait ttyWaitInput(int timeoutMs) {
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
     int n = poll(fds, wakePipe[0] >= 0 ? 2 : 1, timeoutMs);
     if (n < 0)
@@ -347,7 +353,7 @@ InputWait terminalWaitInput(int timeoutMs) {
     return n == 0 ? InputWait::timeout : InputWait::signal;
 }
 
-long terminalReadInput(char* buffer, size_t size) {
+long ttyReadInput(char* buffer, size_t size) {
     const ssize_t n = read(STDIN_FILENO, buffer, size);
     const int error = n < 0 ? errno : 0;
     if (error == EINTR || error == EAGAIN)
@@ -362,16 +368,16 @@ long terminalReadInput(char* buffer, size_t size) {
     return static_cast<long>(n);
 }
 
-bool terminalHungUp() {
+bool ttyHungUp() {
     return (term.inputIsTerminal && hungUp(STDIN_FILENO)) ||
            (term.outputIsTerminal && (term.outputError == EIO || hungUp(STDOUT_FILENO)));
 }
 
-bool terminalSignalNoted() {
+bool ttySignalNoted() {
     return anyNoted != 0;
 }
 
-int terminalTakeSignal() {
+int ttyTakeSignal() {
     if (!anyNoted)
         return 0;
     anyNoted = 0;
@@ -393,7 +399,7 @@ int terminalTakeSignal() {
     return taken;
 }
 
-void terminalSuspend(const Screen& s) {
+void ttySuspend(const Screen& s) {
     if (term.outputIsTerminal)
         handBack(s, false);
     else
@@ -407,18 +413,18 @@ void terminalSuspend(const Screen& s) {
         term.settingsSaved = true;
     takeOutputFlags();
     takeSettings();
-    terminalRepaintAll();
-    terminalPresent(s);
+    ttyRepaintAll();
+    ttyPresent(s);
 }
 
-void terminalRepaintAll() {
+void ttyRepaintAll() {
     readTerminalSize();
     term.shownValid = false;
     term.textShown.clear();
 }
 
-void terminalDieBySignal(const Screen& s, int sig) {
-    terminalStop(s);
+void ttyDieBySignal(const Screen& s, int sig) {
+    ttyStop(s);
     signal(sig, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);

@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "codes.h"
 #include "creator.h"
 #include "raider_fixture.h"
+#include "raider_words.h"
 #include "record.h"
 
 namespace {

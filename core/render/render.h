@@ -9,16 +9,6 @@
 #include "render_target.h"
 #include "screen.h"
 
-// The colours the terminal will draw the next character in. Colours are always sent as
-// ECMA-48 SGR: 16 foregrounds (8-15 as 90-97, never bold), 8 backgrounds, blinking.
-struct TerminalPen {
-    bool known = false;
-    bool fgKnown = false; // a clear with only the background set leaves the foreground open
-    uint8_t fg = 7;
-    uint8_t bg = 0;
-    bool blink = false;
-};
-
 // Appends to out what brings the terminal from showing `shown` to showing `next`, cursor
 // included, in the pen the terminal is in (updated to the pen it is left in). With shown ==
 // nullptr the terminal's contents are unknown: it is cleared and everything else is sent.

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "codes.h"
+#include "raider_words.h"
 
 namespace {
 

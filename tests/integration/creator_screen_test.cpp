@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <string>
 
-#include "codes.h"
 #include "console.h"
 #include "creator.h"
-#include "datafile.h"
+#include "data_file.h"
 #include "raider_fixture.h"
+#include "raider_words.h"
 #include "scratch_dir.h"
 
 namespace {

@@ -34,6 +34,23 @@ struct VornakilRecord {
     int16_t attitude = 0;
 };
 
+// Stores a raider's values, from any struct that names them as the record does (the names
+// as text): the one field list of the sample maker and the tests' raiders. The names go in
+// as assignShortString puts them, so what lies behind their lengths stays.
+template <class Values> void assignRaider(VornakilRecord& r, const Values& v) {
+    assignShortString(r.name, v.name);
+    assignShortString(r.ship, v.ship);
+    r.location = v.location;
+    r.fighters = v.fighters;
+    r.shields = v.shields;
+    r.corbomite = v.corbomite;
+    r.destination = v.destination;
+    r.grudge1 = v.grudge1;
+    r.grudge2 = v.grudge2;
+    r.grudge3 = v.grudge3;
+    r.attitude = v.attitude;
+}
+
 // Little-endian, byte by byte.
 void decodeRecord(const uint8_t (&bytes)[recordSize], VornakilRecord& r);
 void encodeRecord(const VornakilRecord& r, uint8_t (&bytes)[recordSize]);

@@ -11,49 +11,52 @@
 // keys from it, keys also unbuffered and untranslated (keys typed ahead are kept, and
 // those left unread when the terminal is given back are dropped); otherwise the terminal's
 // line discipline stays as it was found. Safe to call twice.
-void terminalStart(bool readsKeys);
+void ttyStart(bool readsKeys);
 // Shows the screen's changes since the last call, in one write. Does nothing when
 // standard output is not a terminal, or a terminal that shows only text.
-void terminalPresent(const Screen& s);
-// Before a wait for keys: as terminalPresent, and on a terminal that shows only text (no
+void ttyPresent(const Screen& s);
+// Before a wait for keys: as ttyPresent, and on a terminal that shows only text (no
 // cursor addressing), the screen as text when that has changed since it was last written.
-void terminalPresentForKeys(const Screen& s);
+void ttyPresentForKeys(const Screen& s);
 // Shows the final screen and gives the terminal back exactly as it was found: its
 // settings, default colours, a visible cursor, the shell's prompt on a fresh line. When
 // standard output is not a terminal, writes the screen as text instead. Never waits long
 // on a terminal that has stopped reading: what it does not take soon is dropped, as is all
 // that is written to it afterwards. Safe to call twice.
-void terminalStop(const Screen& s);
+void ttyStop(const Screen& s);
 
 // Writes bytes beside the screen to standard output: the run-time error report. A noted
 // signal that gives the terminal back (any but a resize or a continue) cuts short this
 // write and the screen's, however long the terminal would keep them waiting.
-void terminalWriteOutput(std::string_view bytes);
+void ttyWriteOutput(std::string_view bytes);
 // The error number of the first write to standard output that failed, or 0: output has
 // been lost. Kept to the end of the run.
-int terminalOutputError();
+int ttyOutputError();
+// Says on standard error, in one line naming the program, that output to standard output
+// was lost and why (the error number ttyOutputError gave).
+void ttyReportLostOutput(int error);
 
 enum class InputWait { ready, timeout, signal };
 // Waits up to timeoutMs (-1: no limit) for input or a noted signal.
-InputWait terminalWaitInput(int timeoutMs);
-// terminalReadInput's answer when the terminal it reads has hung up (or fails with EIO).
+InputWait ttyWaitInput(int timeoutMs);
+// ttyReadInput's answer when the terminal it reads has hung up (or fails with EIO).
 constexpr long readHungUp = -2;
 // Reads what input is there: the bytes read, 0 at end of input, -1 when none could be
 // read, readHungUp when the terminal has gone away. End of input comes from a file, a
 // pipe or /dev/null; a terminal's input ends only by hanging up.
-long terminalReadInput(char* buffer, size_t size);
+long ttyReadInput(char* buffer, size_t size);
 // The terminal read from or written to has hung up.
-bool terminalHungUp();
+bool ttyHungUp();
 
 // The next signal noted and not yet taken, or 0.
-int terminalTakeSignal();
+int ttyTakeSignal();
 // True when a signal has been noted and not yet taken; cheap enough for every write.
-bool terminalSignalNoted();
+bool ttySignalNoted();
 // Ctrl-Z: gives the terminal back, stops the process; when continued, takes the terminal
 // again and repaints it whole.
-void terminalSuspend(const Screen& s);
+void ttySuspend(const Screen& s);
 // The terminal's size may have changed or its contents been disturbed: the next present
 // repaints everything.
-void terminalRepaintAll();
+void ttyRepaintAll();
 // Ends the process the way the signal would, after giving the terminal back.
-[[noreturn]] void terminalDieBySignal(const Screen& s, int sig);
+[[noreturn]] void ttyDieBySignal(const Screen& s, int sig);

@@ -1,12 +1,11 @@
-#include "runtime_error.h"
-
-#include <unistd.h>
+#include "runtime_error_report.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "console.h"
-#include "datafile.h"
-#include "terminal.h"
+#include "data_file.h"
+#include "tty.h"
 
 std::string runtimeErrorLine(uint16_t error, CodeLocation at) {
     char line[48];
@@ -20,6 +19,6 @@ void checkIo(CodeLocation at) {
     if (error == 0)
         return;
     consoleShutdown();
-    terminalWriteOutput(runtimeErrorLine(error, at));
-    _exit(statusAfterOutput(error & 0xFF));
+    ttyWriteOutput(runtimeErrorLine(error, at));
+    std::_Exit(statusAfterOutput(error & 0xFF));
 }

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "case_name.h"
-#include "codes.h"
-#include "datafile.h"
+#include "data_file.h"
 #include "pty_harness.h"
 #include "raider_fixture.h"
+#include "raider_words.h"
 #include "scratch_dir.h"
 #include "viewer_rows.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "glyphs.h"
-#include "render.h"
+#include "render_target.h"
 
 inline int digits(int n) {
     return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : 4;
@@ -83,7 +83,12 @@ inline Glyph glyphAt(const Painter& p, const Cell& c) {
     return glyphFor(c.ch, p.t, p.lineDrawing);
 }
 
-void setCharacterSet(Painter& p, bool alternate);
+inline void setCharacterSet(Painter& p, bool alternate) {
+    if (p.alternate == alternate)
+        return;
+    p.at = putText(p.at, alternate ? p.t.acsStart.view() : p.t.acsEnd.view());
+    p.alternate = alternate;
+}
 
 // Writes a glyph at the cursor in the current pen; the cursor moves on.
 inline void putGlyph(Painter& p, const Glyph& g) {
