@@ -6,12 +6,18 @@
 //   pty_bench flip DIR FLIPS PROGRAM [ARGS]       the first page, then FLIPS times a "+"
 //                                                 and its page, then "q"
 //   pty_bench run DIR PROGRAM [ARGS]              to the end, typing nothing
+//   pty_bench frames DIR FLIPS OUT PROGRAM [ARGS] as flip, and the bytes of the first page
+//                                                 and of each flip written to OUT, each
+//                                                 after its length (4 bytes, little-endian)
+//   pty_bench latency DIR FLIPS PROGRAM [ARGS]    as flip: the median time from typing a
+//                                                 "+" to its page on the screen
 //
 // PROGRAM is a path, not looked up in PATH; it may be a wrapper (strace, time) around
 // the viewer or the creator. Prints one line of figures; the exit status is 0 when every
 // page came out as expected.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -149,6 +155,79 @@ int singleFlips(const std::string& dir, long flips, const std::vector<std::strin
     return endWithQ(s) ? 0 : 1;
 }
 
+// Waits until the program has written nothing for a while: its page is out whole.
+void waitForQuiet(PtySession& s) {
+    size_t seen = s.rawOutput().size();
+    for (;;) {
+        const auto until = Clock::now() + std::chrono::milliseconds(30);
+        while (Clock::now() < until)
+            s.pump();
+        if (s.rawOutput().size() == seen)
+            return;
+        seen = s.rawOutput().size();
+    }
+}
+
+void putFrame(std::ofstream& out, std::string_view bytes) {
+    const auto n = static_cast<uint32_t>(bytes.size());
+    const char length[4] = {static_cast<char>(n), static_cast<char>(n >> 8),
+                            static_cast<char>(n >> 16), static_cast<char>(n >> 24)};
+    out.write(length, sizeof length);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+int recordFrames(const std::string& dir, long flips, const std::string& outPath,
+                 const std::vector<std::string>& command) {
+    RaiderFile f;
+    if (!readRaiderFile(dir, f))
+        return 1;
+    std::ofstream out(outPath, std::ios::binary);
+    PtySession s;
+    if (!out || !startIn(s, dir, command) || !report(s.waitForRaw(longWait)) ||
+        !waitForPage(s, f, 1))
+        return 1;
+    waitForQuiet(s);
+    size_t from = 0;
+    putFrame(out, s.rawOutput());
+    from = s.rawOutput().size();
+    int32_t slot = 1;
+    for (long i = 0; i < flips; ++i) {
+        s.sendBytes("+");
+        slot = slot == f.raiders ? 1 : slot + 1;
+        if (!waitForPage(s, f, slot))
+            return 1;
+        waitForQuiet(s);
+        putFrame(out, std::string_view(s.rawOutput()).substr(from));
+        from = s.rawOutput().size();
+    }
+    out.close();
+    std::printf("frames %ld\n", flips + 1);
+    return out && endWithQ(s) ? 0 : 1;
+}
+
+int keyLatency(const std::string& dir, long flips, const std::vector<std::string>& command) {
+    RaiderFile f;
+    if (!readRaiderFile(dir, f))
+        return 1;
+    PtySession s;
+    if (!startIn(s, dir, command) || !report(s.waitForRaw(longWait)) || !waitForPage(s, f, 1))
+        return 1;
+    std::vector<double> micros;
+    int32_t slot = 1;
+    for (long i = 0; i < flips; ++i) {
+        waitForQuiet(s);
+        slot = slot == f.raiders ? 1 : slot + 1;
+        const auto start = Clock::now();
+        s.sendBytes("+");
+        if (!waitForPage(s, f, slot))
+            return 1;
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    std::sort(micros.begin(), micros.end());
+    std::printf("flips %ld median_us %.1f\n", flips, micros[micros.size() / 2]);
+    return endWithQ(s) ? 0 : 1;
+}
+
 int runToEnd(const std::string& dir, const std::vector<std::string>& command) {
     PtySession s;
     if (!startIn(s, dir, command))
@@ -161,7 +240,9 @@ int runToEnd(const std::string& dir, const std::vector<std::string>& command) {
 int usage() {
     std::fputs("usage: pty_bench typeahead DIR KEYS PROGRAM [ARGS]\n"
                "       pty_bench flip DIR FLIPS PROGRAM [ARGS]\n"
-               "       pty_bench run DIR PROGRAM [ARGS]\n",
+               "       pty_bench run DIR PROGRAM [ARGS]\n"
+               "       pty_bench frames DIR FLIPS OUT PROGRAM [ARGS]\n"
+               "       pty_bench latency DIR FLIPS PROGRAM [ARGS]\n",
                stderr);
     return 2;
 }
@@ -186,6 +267,10 @@ int main(int argc, char** argv) {
         return typeAhead(args[1], countArgument(args[2]), {args.begin() + 3, args.end()});
     if (args.size() >= 4 && args[0] == "flip" && countArgument(args[2]) > 0)
         return singleFlips(args[1], countArgument(args[2]), {args.begin() + 3, args.end()});
+    if (args.size() >= 5 && args[0] == "frames" && countArgument(args[2]) > 0)
+        return recordFrames(args[1], countArgument(args[2]), args[3], {args.begin() + 4, args.end()});
+    if (args.size() >= 4 && args[0] == "latency" && countArgument(args[2]) > 0)
+        return keyLatency(args[1], countArgument(args[2]), {args.begin() + 3, args.end()});
     if (args.size() >= 3 && args[0] == "run")
         return runToEnd(args[1], {args.begin() + 2, args.end()});
     return usage();

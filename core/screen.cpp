@@ -1,47 +1,14 @@
 #include "screen.h"
 
-#include <bit>
-#include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 namespace {
 
-// Cells are stored as whole words, one store for a cell rather than one for each field: a
-// Cell is four bytes with no padding.
-static_assert(sizeof(Cell) == 4 && std::has_unique_object_representations_v<Cell> &&
-              std::is_trivially_copyable_v<Cell>);
-constexpr uint32_t charBits = std::bit_cast<uint32_t>(Cell{0xFF, 0, 0, false});
-constexpr int charShift = std::countr_zero(charBits);
-
-void storeBits(Cell* at, const void* bits, size_t size) {
-    std::memcpy(static_cast<void*>(at), bits, size);
-}
-
-// Fills count cells with c, four cells to a store and two stores a turn; the last four are stored
-// over what the stores before them may already have filled.
-void fillCells(Cell* at, int count, const Cell& c) {
-    const uint32_t bits = std::bit_cast<uint32_t>(c);
-    if (count < 4) {
-        for (int i = 0; i < count; ++i)
-            storeBits(at + i, &bits, sizeof bits);
-        return;
-    }
-    const uint32_t four[4] = {bits, bits, bits, bits};
-    int i = 0;
-    for (; i + 8 < count; i += 8) {
-        storeBits(at + i, four, sizeof four);
-        storeBits(at + i + 4, four, sizeof four);
-    }
-    if (i + 4 < count)
-        storeBits(at + i, four, sizeof four);
-    storeBits(at + count - 4, four, sizeof four);
-}
-
 void scrollUp(Screen& s) {
     std::memmove(&s.cells[0], &s.cells[1], sizeof(s.cells[0]) * (screenRows - 1));
-    fillCells(s.cells[screenRows - 1], screenColumns, Cell{' ', s.fg, s.bg, s.blink});
+    std::fill_n(s.cells[screenRows - 1], screenColumns, Cell{' ', s.fg, s.bg, s.blink});
 }
 
 // Moves the cursor n columns on, n no more than the room left on its row. Past column 80
@@ -57,44 +24,19 @@ void advance(Screen& s, int n) {
     }
 }
 
-// Stores count cells holding the bytes of text in the given colours. Sixteen at a time,
-// a fixed count the compiler turns into vector code, the last sixteen over what the ones
-// before may already have stored; shorter text a cell at a time.
-void storeText(Cell* at, const char* text, int count, uint32_t colours) {
-    constexpr int block = 16;
-    auto storeBlock = [colours](Cell* to, const char* from) {
-        uint8_t bytes[block];
-        std::memcpy(bytes, from, sizeof bytes);
-        for (int i = 0; i < block; ++i) {
-            const uint32_t bits = colours | uint32_t{bytes[i]} << charShift;
-            storeBits(to + i, &bits, sizeof bits);
-        }
-    };
-    if (count < block) {
-        for (int i = 0; i < count; ++i) {
-            const uint32_t bits = colours | uint32_t{static_cast<uint8_t>(text[i])} << charShift;
-            storeBits(at + i, &bits, sizeof bits);
-        }
-        return;
-    }
-    for (int i = 0; i + block < count; i += block)
-        storeBlock(at + i, text + i);
-    storeBlock(at + count - block, text + count - block);
-}
-
 // Stores count cells at the cursor in the current colours, holding the bytes of text or,
 // when text is null, blanks; the cursor moves on as it does for each byte in turn.
 void putCells(Screen& s, const char* text, int count) {
     while (count > 0) {
         const int room = screenColumns - s.column + 1;
         const int n = count < room ? count : room;
-        const Cell pen{' ', s.fg, s.bg, s.blink};
         Cell* at = &s.cells[s.row - 1][s.column - 1];
         if (text) {
-            storeText(at, text, n, std::bit_cast<uint32_t>(pen) & ~charBits);
+            for (int i = 0; i < n; ++i)
+                at[i] = Cell{static_cast<uint8_t>(text[i]), s.fg, s.bg, s.blink};
             text += n;
         } else {
-            fillCells(at, n, pen);
+            std::fill_n(at, n, Cell{' ', s.fg, s.bg, s.blink});
         }
         count -= n;
         advance(s, n);
@@ -118,14 +60,14 @@ void setupScreen(Screen& s) {
 }
 
 void clearScreen(Screen& s) {
-    fillCells(&s.cells[0][0], screenRows * screenColumns, Cell{' ', s.fg, s.bg, s.blink});
+    std::fill_n(&s.cells[0][0], screenRows * screenColumns, Cell{' ', s.fg, s.bg, s.blink});
     s.column = 1;
     s.row = 1;
 }
 
 void clearToEol(Screen& s) {
-    fillCells(&s.cells[s.row - 1][s.column - 1], screenColumns - s.column + 1,
-              Cell{' ', s.fg, s.bg, s.blink});
+    std::fill_n(&s.cells[s.row - 1][s.column - 1], screenColumns - s.column + 1,
+                Cell{' ', s.fg, s.bg, s.blink});
 }
 
 void moveCursor(Screen& s, int column, int row) {

@@ -1,0 +1,62 @@
+/* key_floor: the least a program can do to answer a key with a page, in C, for the
+ * key-to-screen figure.
+ *
+ *   key_floor FRAMES   FRAMES as pty_bench frames writes them: the first page, then one
+ *                      frame for each "+"; raw mode on the terminal, the first page written,
+ *                      then for each key read the next frame in one write (after the last,
+ *                      the first flip's again), until "q" or the end of input
+ */
+#include <stdio.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+enum { framesMax = 4096 };
+
+static char* frames[framesMax];
+static size_t lengths[framesMax];
+
+static int readFrames(const char* path) {
+    FILE* in = fopen(path, "rb");
+    if (in == NULL)
+        return 0;
+    int n = 0;
+    unsigned char length[4];
+    while (n < framesMax && fread(length, 1, sizeof length, in) == sizeof length) {
+        const size_t size = (size_t)length[0] | (size_t)length[1] << 8 |
+                            (size_t)length[2] << 16 | (size_t)length[3] << 24;
+        frames[n] = malloc(size ? size : 1);
+        if (frames[n] == NULL || fread(frames[n], 1, size, in) != size)
+            break;
+        lengths[n++] = size;
+    }
+    fclose(in);
+    return n;
+}
+
+int main(int argc, char** argv) {
+    const int count = argc == 2 ? readFrames(argv[1]) : 0;
+    if (count < 2)
+        return 2;
+    struct termios saved, raw;
+    const int terminal = tcgetattr(0, &saved) == 0;
+    if (terminal) {
+        raw = saved;
+        raw.c_lflag &= (tcflag_t) ~(ECHO | ICANON | IEXTEN);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(0, TCSANOW, &raw);
+    }
+    if (write(1, frames[0], lengths[0]) != (ssize_t)lengths[0])
+        return 1;
+    int next = 1;
+    char key;
+    while (read(0, &key, 1) == 1 && key != 'q') {
+        if (write(1, frames[next], lengths[next]) != (ssize_t)lengths[next])
+            return 1;
+        next = next + 1 < count ? next + 1 : 1;
+    }
+    if (terminal)
+        tcsetattr(0, TCSANOW, &saved);
+    return 0;
+}
