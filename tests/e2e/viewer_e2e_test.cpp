@@ -75,6 +75,8 @@ class ViewerRun : public testing::Test {
     std::string dataPath() const { return dir.file("VORNAKIL.DAT"); }
 
     void writeDataFile(std::string bytes, mode_t mode = 0644) {
+        // A read-only file left by an earlier case: its owner may not write it, root may.
+        std::filesystem::remove(dataPath());
         writeFileBytes(dataPath(), bytes);
         ASSERT_EQ(chmod(dataPath().c_str(), mode), 0);
         contents = std::move(bytes);
@@ -92,6 +94,7 @@ class ViewerRun : public testing::Test {
         }
         EXPECT_EQ(names, std::vector<std::string>{"VORNAKIL.DAT"});
         // Compare sizes first so a large file's difference does not flood the log.
+        const OwnerMayRead readable(dataPath());
         const std::optional<std::string> now = readFileBytes(dataPath());
         ASSERT_TRUE(now.has_value());
         ASSERT_EQ(now->size(), contents->size());
@@ -500,11 +503,11 @@ TEST_F(ViewerRun, ReadOnlyFileIsViewed) {
 // Root may write to any file, so only an ordinary user shows that the open asks for
 // nothing but reading.
 TEST_F(ViewerRun, FilesAsAnOrdinaryUserSees) {
+    // Root runs the viewer as nobody; an ordinary user runs it as itself.
     const std::string setpriv = "/usr/bin/setpriv";
-    if (access(setpriv.c_str(), X_OK) != 0)
-        GTEST_SKIP() << "setpriv is not available";
-    if (geteuid() != 0)
-        GTEST_SKIP() << "changing user needs root";
+    const bool asNobody = geteuid() == 0;
+    if (asNobody && access(setpriv.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "running as an ordinary user needs setpriv (Debian: util-linux)";
     ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
 
     struct Case {
@@ -522,8 +525,13 @@ TEST_F(ViewerRun, FilesAsAnOrdinaryUserSees) {
         PtySession s;
         PtyOptions options;
         options.workDir = dir.path;
-        options.args = {"--reuid=65534", "--regid=65534", "--clear-groups", programPath("viewer")};
-        ASSERT_TRUE(s.start(setpriv, options));
+        if (asNobody) {
+            options.args = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                            programPath("viewer")};
+            ASSERT_TRUE(s.start(setpriv, options));
+        } else {
+            ASSERT_TRUE(s.start(programPath("viewer"), options));
+        }
         if (k.opens) {
             ASSERT_TRUE(waitForPage(s, 1, 4));
             EXPECT_EQ(s.rowText(10), nameRow("Grak"));

@@ -1,5 +1,7 @@
 #include "scratch_dir.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -47,4 +49,17 @@ std::optional<std::string> readFileBytes(const std::string& path) {
     if (!in)
         return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+OwnerMayRead::OwnerMayRead(const std::string& p) : path(p) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || (st.st_mode & S_IRUSR) != 0)
+        return;
+    if (chmod(path.c_str(), (st.st_mode & 07777) | S_IRUSR) == 0)
+        mode = st.st_mode & 07777;
+}
+
+OwnerMayRead::~OwnerMayRead() {
+    if (mode != 0)
+        chmod(path.c_str(), static_cast<mode_t>(mode));
 }

@@ -22,3 +22,16 @@ struct ScratchDir {
 void writeFileBytes(const std::string& path, std::string_view bytes);
 // std::nullopt when the file cannot be read (missing, a directory, ...).
 std::optional<std::string> readFileBytes(const std::string& path);
+
+// Lends its owner read permission on a file or directory while a check looks at it, and puts
+// the mode back after: a test run by an ordinary user can then see what it made unreadable
+// to that user, as root sees it anyway.
+struct OwnerMayRead {
+    explicit OwnerMayRead(const std::string& path);
+    ~OwnerMayRead();
+    OwnerMayRead(const OwnerMayRead&) = delete;
+    OwnerMayRead& operator=(const OwnerMayRead&) = delete;
+
+    std::string path;
+    unsigned mode = 0; // the mode to put back; 0 when nothing was changed
+};

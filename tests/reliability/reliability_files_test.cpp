@@ -54,6 +54,7 @@ std::string fileOfRecords(int records) {
 using Entries = std::map<std::string, std::string>;
 
 Entries entriesOf(const std::string& dir) {
+    const OwnerMayRead listable(dir);
     Entries entries;
     for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
         const std::string name = e.path().filename();
@@ -208,7 +209,8 @@ const FileCase fileCases[] = {
      [](const std::string& work, const std::string&) {
          writeFileBytes(work + "/vornakil.dat", fileOfSize(150, "Lower"));
          ASSERT_EQ(chmod((work + "/vornakil.dat").c_str(), 0666), 0);
-         ASSERT_EQ(chmod(work.c_str(), 0711), 0);
+         // Searched but not listed by its owner (-wx) and by nobody (--x) alike.
+         ASSERT_EQ(chmod(work.c_str(), 0311), 0);
      },
      true, CreatorEnd::written, "work/vornakil.dat", page(1, 1, "Lower 1")},
 };
@@ -217,8 +219,9 @@ class FileTable : public testing::TestWithParam<FileCase> {
   protected:
     void SetUp() override {
         const FileCase& c = GetParam();
-        if (c.asNobody && (geteuid() != 0 || access(setpriv.c_str(), X_OK) != 0))
-            GTEST_SKIP() << "running as an ordinary user needs root and setpriv";
+        // Root runs these as nobody; an ordinary user runs them as itself.
+        if (c.asNobody && geteuid() == 0 && access(setpriv.c_str(), X_OK) != 0)
+            GTEST_SKIP() << "running as an ordinary user needs setpriv (Debian: util-linux)";
         work = scratch.file("work");
         elsewhere = scratch.file("elsewhere");
         home = scratch.file("home");
@@ -245,7 +248,7 @@ class FileTable : public testing::TestWithParam<FileCase> {
         PtyOptions o;
         o.workDir = work;
         o.env = {"HOME=" + home, "XDG_CONFIG_HOME", "ALSA_CONFIG_PATH", "ALSA_CONFIG_DIR"};
-        if (!GetParam().asNobody)
+        if (!GetParam().asNobody || geteuid() != 0)
             return s.start(programPath(program), o);
         o.args = {"--reuid=65534", "--regid=65534", "--clear-groups", programPath(program)};
         return s.start(setpriv, o);
