@@ -36,6 +36,7 @@ void handleSignals() {
         case SIGINT:
             breakPending = true;
             break;
+#ifdef SIGTSTP // Windows has neither stops nor resize signals
         case SIGTSTP:
             speakerClose();
             ttySuspend(screen);
@@ -44,6 +45,7 @@ void handleSignals() {
         case SIGWINCH:
             ttyRepaintAll();
             break;
+#endif
         default:
             speakerClose();
             ttyDieBySignal(screen, sig);
@@ -55,7 +57,7 @@ void handleSignals() {
 // whether or not the signal has come yet.
 [[noreturn]] void endOnHangUp() {
     speakerClose();
-    ttyDieBySignal(screen, SIGHUP);
+    ttyDieBySignal(screen, ttyHangUpSignal);
 }
 
 // Runs after every console write: Ctrl-C ends the run here.
@@ -115,7 +117,10 @@ void fillKeyQueue() {
         if (n < 0)
             continue;
         lastInput = now;
-        decodeKeys(decoder, std::string_view(bytes, static_cast<size_t>(n)), elapsed, keyQueue);
+        if (ttyReadsPcKeys())
+            keyQueue.append(bytes, static_cast<size_t>(n));
+        else
+            decodeKeys(decoder, std::string_view(bytes, static_cast<size_t>(n)), elapsed, keyQueue);
     }
 }
 

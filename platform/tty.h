@@ -2,6 +2,7 @@
 // and notes the signals that arrive. Signal handlers only note; the console acts on them.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <string_view>
 
@@ -47,6 +48,18 @@ constexpr long readHungUp = -2;
 long ttyReadInput(char* buffer, size_t size);
 // The terminal read from or written to has hung up.
 bool ttyHungUp();
+// True where ttyReadInput hands over keys as a PC keyboard reports them (a character, or 0
+// and a scan code), as a console's key events give them; false where it hands over the
+// bytes a terminal sends, for the key decoder.
+bool ttyReadsPcKeys();
+
+// The signal a hang-up ends the run by: SIGHUP, or where the system has none (Windows),
+// the same number for a console closed under the run.
+#ifdef SIGHUP
+constexpr int ttyHangUpSignal = SIGHUP;
+#else
+constexpr int ttyHangUpSignal = 1;
+#endif
 
 // The next signal noted and not yet taken, or 0.
 int ttyTakeSignal();

@@ -373,6 +373,11 @@ bool ttyHungUp() {
            (term.outputIsTerminal && (term.outputError == EIO || hungUp(STDOUT_FILENO)));
 }
 
+// Keys come as the terminal's bytes, for the key decoder.
+bool ttyReadsPcKeys() {
+    return false;
+}
+
 bool ttySignalNoted() {
     return anyNoted != 0;
 }

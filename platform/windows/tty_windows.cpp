@@ -1,0 +1,398 @@
+#include "tty.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <atomic>
+#include <climits>
+#include <csignal>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "console_keys.h"
+#include "render.h"
+#include "windows_error.h"
+
+// The console in virtual-terminal mode with the UTF-8 output code page: the renderer's
+// ECMA-48 goes out as it does to a terminal. Keys come as the console's key events. The
+// console's modes and code page are put back as found at the end of the run, on Ctrl-C
+// and when the console is closed under the run.
+
+namespace {
+
+struct ConsoleState {
+    bool started = false;
+    bool stopped = false;
+    bool readsKeys = true;
+    HANDLE input = INVALID_HANDLE_VALUE;
+    HANDLE output = INVALID_HANDLE_VALUE;
+    bool inputIsConsole = false;
+    bool outputIsConsole = false;
+    DWORD savedInputMode = 0;
+    DWORD savedOutputMode = 0;
+    UINT savedOutputCodePage = 0;
+    bool inputModeSet = false;
+    bool outputModeSet = false;
+    COORD savedBufferSize{};
+    bool bufferWidened = false;
+    RenderTarget target;
+    TerminalPen pen;
+    std::unique_ptr<Screen> shown;
+    bool shownValid = false;
+    std::string buffer;
+    std::string textShown;
+    int outputError = 0;
+};
+
+ConsoleState con;
+
+// Noted by the control handler, which runs on a thread of its own.
+std::atomic<bool> breakNoted{false};
+std::atomic<bool> closeNoted{false};
+std::atomic<bool> anyNoted{false};
+HANDLE wakeEvent = nullptr;
+
+void giveConsoleBack() {
+    if (con.bufferWidened) {
+        SetConsoleScreenBufferSize(con.output, con.savedBufferSize);
+        con.bufferWidened = false;
+    }
+    if (con.outputModeSet) {
+        SetConsoleMode(con.output, con.savedOutputMode);
+        SetConsoleOutputCP(con.savedOutputCodePage);
+        con.outputModeSet = false;
+    }
+    if (con.inputModeSet) {
+        SetConsoleMode(con.input, con.savedInputMode);
+        con.inputModeSet = false;
+    }
+}
+
+// Ctrl-C and Ctrl-Break are the run's break, acted on at the console's next safe point.
+// A console closed (or the session ending) leaves the process a few seconds: the run is
+// woken to end as on a hang-up, and the console is given back here should it not be done
+// by then.
+BOOL WINAPI onConsoleControl(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)
+        breakNoted = true;
+    else
+        closeNoted = true;
+    anyNoted = true;
+    if (wakeEvent != nullptr)
+        SetEvent(wakeEvent);
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)
+        return TRUE;
+    Sleep(3000);
+    giveConsoleBack();
+    return FALSE;
+}
+
+void readConsoleSize() {
+    if (con.bufferWidened)
+        return; // its width is no longer the window's
+    con.target.rows = screenRows;
+    con.target.columns = screenColumns;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (con.outputIsConsole && GetConsoleScreenBufferInfo(con.output, &info)) {
+        const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+        const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+        if (rows > 0 && columns > 0) {
+            con.target.rows = rows;
+            con.target.columns = columns;
+        }
+    }
+}
+
+bool underWine() {
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Wine's console on a terminal passes escape sequences on, but counts their bytes as
+// columns and breaks the row where they add up to its width: under Wine the buffer is made
+// as wide as it goes for the run, which leaves the rows to the escape sequences.
+void widenBufferUnderWine() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!con.outputModeSet || !underWine() || !GetConsoleScreenBufferInfo(con.output, &info))
+        return;
+    con.savedBufferSize = info.dwSize;
+    if (SetConsoleScreenBufferSize(con.output, COORD{SHRT_MAX, info.dwSize.Y}))
+        con.bufferWidened = true;
+}
+
+// Virtual-terminal output with the wrap at the last column held back, as a terminal's;
+// without the hold-back the bottom right cell is left alone. A console that takes no
+// virtual-terminal mode gets the screen as text.
+void takeOutput() {
+    con.target = ecma48Target();
+    con.target.codeset = Codeset::utf8;
+    if (!con.outputIsConsole)
+        return;
+    con.savedOutputCodePage = GetConsoleOutputCP();
+    const DWORD vt = con.savedOutputMode | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT |
+                     ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+    if (SetConsoleMode(con.output, vt | DISABLE_NEWLINE_AUTO_RETURN)) {
+        con.outputModeSet = true;
+    } else if (SetConsoleMode(con.output, vt)) {
+        con.outputModeSet = true;
+        con.target.lateWrap = false;
+    } else {
+        con.target.plainText = true;
+    }
+    if (con.outputModeSet)
+        SetConsoleOutputCP(CP_UTF8);
+    con.buffer.reserve(4096);
+}
+
+// Keys one at a time, unechoed; Ctrl-C still comes to the control handler.
+void takeInput() {
+    if (!con.inputIsConsole || !con.readsKeys)
+        return;
+    if (SetConsoleMode(con.input, ENABLE_PROCESSED_INPUT | ENABLE_EXTENDED_FLAGS |
+                                      (con.savedInputMode & ENABLE_QUICK_EDIT_MODE)))
+        con.inputModeSet = true;
+}
+
+void noteOutputError(DWORD error) {
+    if (con.outputError == 0)
+        con.outputError = static_cast<int>(error != 0 ? error : ERROR_WRITE_FAULT);
+}
+
+void writeOutput(std::string_view bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD n = 0;
+        if (!WriteFile(con.output, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n,
+                       nullptr)) {
+            noteOutputError(GetLastError());
+            return;
+        }
+        if (n == 0) {
+            noteOutputError(0);
+            return;
+        }
+        done += n;
+    }
+}
+
+void writeScreenAsText(const Screen& s) {
+    std::string text;
+    renderText(s, con.target, text);
+    if (text == con.textShown)
+        return;
+    con.textShown = std::move(text);
+    writeOutput(con.textShown);
+}
+
+void renderChanges(const Screen& s) {
+    renderScreen(con.shownValid ? con.shown.get() : nullptr, s, con.target, con.pen, con.buffer);
+    if (!con.shown)
+        con.shown = std::make_unique<Screen>(s);
+    else
+        *con.shown = s;
+    con.shownValid = true;
+}
+
+// The first key-down event waiting that gives a key, or none: the others (key-ups,
+// modifiers alone, the mouse, focus and size changes) are taken out of the way.
+bool keyWaiting() {
+    for (;;) {
+        INPUT_RECORD record;
+        DWORD n = 0;
+        if (!PeekConsoleInputW(con.input, &record, 1, &n) || n == 0)
+            return false;
+        if (record.EventType == KEY_EVENT) {
+            const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
+            std::string bytes;
+            appendPcKey(k.bKeyDown != 0, k.wVirtualKeyCode, k.wVirtualScanCode, k.uChar.UnicodeChar,
+                        k.dwControlKeyState, bytes);
+            if (!bytes.empty())
+                return true;
+        }
+        if (!ReadConsoleInputW(con.input, &record, 1, &n))
+            return false;
+    }
+}
+
+} // namespace
+
+void ttyStart(bool readsKeys) {
+    if (con.started)
+        return;
+    con.started = true;
+    con.readsKeys = readsKeys;
+    con.input = GetStdHandle(STD_INPUT_HANDLE);
+    con.output = GetStdHandle(STD_OUTPUT_HANDLE);
+    con.inputIsConsole = GetConsoleMode(con.input, &con.savedInputMode) != 0;
+    con.outputIsConsole = GetConsoleMode(con.output, &con.savedOutputMode) != 0;
+    wakeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SetConsoleCtrlHandler(onConsoleControl, TRUE);
+    takeOutput();
+    readConsoleSize();
+    widenBufferUnderWine();
+    takeInput();
+}
+
+void ttyPresent(const Screen& s) {
+    if (!con.outputIsConsole || con.stopped || con.target.plainText)
+        return;
+    con.buffer.clear();
+    renderChanges(s);
+    if (!con.buffer.empty())
+        writeOutput(con.buffer);
+}
+
+void ttyPresentForKeys(const Screen& s) {
+    if (con.outputIsConsole && !con.stopped && con.target.plainText)
+        writeScreenAsText(s);
+    else
+        ttyPresent(s);
+}
+
+void ttyStop(const Screen& s) {
+    if (!con.started || con.stopped)
+        return;
+    if (con.outputIsConsole && con.target.plainText) {
+        writeScreenAsText(s);
+    } else if (con.outputIsConsole) {
+        con.buffer.clear();
+        renderChanges(s);
+        renderHandBack(con.target, s.column == 1, con.buffer);
+        // The hand-back leaves the cursor at the start of a row. Under Wine a carriage
+        // return there tells its console so too, which would otherwise move the cursor to
+        // where its count of columns has it once the buffer is narrowed again.
+        if (con.bufferWidened)
+            con.buffer += '\r';
+        writeOutput(con.buffer);
+    } else {
+        writeScreenAsText(s);
+    }
+    // Keys typed to the viewer and left unread were meant for it, never for the shell.
+    if (con.inputModeSet)
+        FlushConsoleInputBuffer(con.input);
+    giveConsoleBack();
+    con.stopped = true;
+}
+
+void ttyWriteOutput(std::string_view bytes) {
+    writeOutput(bytes);
+}
+
+int ttyOutputError() {
+    return con.outputError;
+}
+
+void ttyReportLostOutput(int error) {
+    const std::string line = windowsProgramName() + ": cannot write to standard output: " +
+                             windowsErrorText(static_cast<unsigned long>(error)) + "\r\n";
+    DWORD n = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &n,
+              nullptr);
+}
+
+InputWait ttyWaitInput(int timeoutMs) {
+    if (!con.inputIsConsole)
+        return anyNoted ? InputWait::signal : InputWait::ready;
+    const ULONGLONG deadline =
+        GetTickCount64() + static_cast<ULONGLONG>(timeoutMs < 0 ? 0 : timeoutMs);
+    for (;;) {
+        if (anyNoted)
+            return InputWait::signal;
+        if (keyWaiting())
+            return InputWait::ready;
+        DWORD wait = INFINITE;
+        if (timeoutMs >= 0) {
+            const ULONGLONG now = GetTickCount64();
+            wait = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+        }
+        const HANDLE handles[] = {con.input, wakeEvent};
+        const DWORD woke = WaitForMultipleObjects(2, handles, FALSE, wait);
+        if (woke == WAIT_OBJECT_0 + 1) {
+            ResetEvent(wakeEvent);
+            if (anyNoted)
+                return InputWait::signal;
+        } else if (woke == WAIT_TIMEOUT) {
+            return keyWaiting() ? InputWait::ready : InputWait::timeout;
+        } else if (woke != WAIT_OBJECT_0) {
+            return InputWait::ready;
+        }
+    }
+}
+
+// Keys already in the PC's form, as they come from the console's events.
+bool ttyReadsPcKeys() {
+    return true;
+}
+
+long ttyReadInput(char* buffer, size_t size) {
+    if (!con.inputIsConsole) {
+        DWORD n = 0;
+        if (!ReadFile(con.input, buffer, static_cast<DWORD>(size), &n, nullptr))
+            return 0; // a broken pipe or a failing keyboard counts as ended
+        return static_cast<long>(n);
+    }
+    std::string keys;
+    // Each event gives at most two bytes, times its repeat count.
+    while (keys.size() + 2 <= size) {
+        DWORD waiting = 0;
+        if (!GetNumberOfConsoleInputEvents(con.input, &waiting) || waiting == 0)
+            break;
+        INPUT_RECORD record;
+        DWORD n = 0;
+        if (!ReadConsoleInputW(con.input, &record, 1, &n) || n == 0)
+            break;
+        if (record.EventType != KEY_EVENT)
+            continue;
+        const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
+        for (WORD i = 0; i < (k.wRepeatCount == 0 ? 1 : k.wRepeatCount); ++i) {
+            if (keys.size() + 2 > size)
+                break;
+            appendPcKey(k.bKeyDown != 0, k.wVirtualKeyCode, k.wVirtualScanCode, k.uChar.UnicodeChar,
+                        k.dwControlKeyState, keys);
+        }
+    }
+    if (keys.empty())
+        return -1;
+    keys.copy(buffer, keys.size());
+    return static_cast<long>(keys.size());
+}
+
+bool ttyHungUp() {
+    return false;
+}
+
+int ttyTakeSignal() {
+    if (!anyNoted)
+        return 0;
+    anyNoted = false;
+    if (breakNoted.exchange(false)) {
+        if (closeNoted)
+            anyNoted = true;
+        return SIGINT;
+    }
+    if (closeNoted.exchange(false))
+        return ttyHangUpSignal;
+    return 0;
+}
+
+bool ttySignalNoted() {
+    return anyNoted;
+}
+
+// Windows has no stop of a console program: nothing to give back.
+void ttySuspend(const Screen& s) {
+    ttyRepaintAll();
+    ttyPresent(s);
+}
+
+void ttyRepaintAll() {
+    readConsoleSize();
+    con.shownValid = false;
+    con.textShown.clear();
+}
+
+void ttyDieBySignal(const Screen& s, int sig) {
+    ttyStop(s);
+    ExitProcess(static_cast<UINT>(128 + sig));
+}

@@ -1,0 +1,32 @@
+# The Windows build's tests, run under Wine by ctest through the cross-compiling emulator:
+# the core's unit tests that need no terminal emulator (libvterm is not built for Windows).
+# GoogleTest is built with the Windows toolchain from the sources Debian's googletest
+# package installs.
+set(VORNAKIL_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")
+if(NOT EXISTS ${VORNAKIL_GOOGLETEST_SOURCE}/CMakeLists.txt)
+  message(STATUS "GoogleTest's sources not found (Debian: googletest): "
+                 "the Windows tests are not built")
+  return()
+endif()
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${VORNAKIL_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# Its own code, not held to the project's warnings.
+set_target_properties(gtest gtest_main gmock gmock_main PROPERTIES COMPILE_OPTIONS -w)
+include(GoogleTest)
+
+# Wine is ready before the first test: a new prefix is made once, not by each test at once.
+add_test(NAME Wine.PrefixReady COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} cmd /c exit 0)
+set_tests_properties(Wine.PrefixReady PROPERTIES FIXTURES_SETUP wine TIMEOUT 120)
+
+add_library(windows_test_support STATIC harness/raider_fixture.cpp harness/case_name.cpp)
+target_include_directories(windows_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/harness)
+target_link_libraries(windows_test_support PUBLIC vornakil_core gtest)
+
+foreach(name keys_test raider_words_test record_test screen_test)
+  add_executable(${name} unit/${name}.cpp)
+  target_link_libraries(${name} PRIVATE windows_test_support gtest_main gmock)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # Listed when ctest runs, under Wine, rather than at build time.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
+endforeach()
