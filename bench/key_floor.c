@@ -4,7 +4,9 @@
  *   key_floor FRAMES   FRAMES as pty_bench frames writes them: the first page, then one
  *                      frame for each "+"; raw mode on the terminal, the first page written,
  *                      then for each key read the next frame in one write (after the last,
- *                      the first flip's again), until "q" or the end of input
+ *                      the first flip's again), until "q" or the end of input; the flips
+ *                      must bring the page back to where they began (a whole number of
+ *                      rounds of the file's raiders), so that they can go round again
  */
 #include <stdio.h>
 #include <stdlib.h>

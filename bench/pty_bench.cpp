@@ -117,12 +117,17 @@ bool endWithQ(PtySession& s) {
     return status == 0;
 }
 
+// Starts the program in DIR and waits for its first page, slot 1's.
+bool startAtFirstPage(PtySession& s, RaiderFile& f, const std::string& dir,
+                      const std::vector<std::string>& command) {
+    return readRaiderFile(dir, f) && startIn(s, dir, command) && report(s.waitForRaw(longWait)) &&
+           waitForPage(s, f, 1);
+}
+
 int typeAhead(const std::string& dir, long keys, const std::vector<std::string>& command) {
     RaiderFile f;
-    if (!readRaiderFile(dir, f))
-        return 1;
     PtySession s;
-    if (!startIn(s, dir, command) || !report(s.waitForRaw(longWait)) || !waitForPage(s, f, 1))
+    if (!startAtFirstPage(s, f, dir, command))
         return 1;
     const int32_t finalSlot = static_cast<int32_t>(keys % f.raiders) + 1;
     const auto start = Clock::now();
@@ -137,10 +142,8 @@ int typeAhead(const std::string& dir, long keys, const std::vector<std::string>&
 
 int singleFlips(const std::string& dir, long flips, const std::vector<std::string>& command) {
     RaiderFile f;
-    if (!readRaiderFile(dir, f))
-        return 1;
     PtySession s;
-    if (!startIn(s, dir, command) || !report(s.waitForRaw(longWait)) || !waitForPage(s, f, 1))
+    if (!startAtFirstPage(s, f, dir, command))
         return 1;
     const size_t before = s.rawOutput().size();
     int32_t slot = 1;
@@ -178,18 +181,14 @@ void putFrame(std::ofstream& out, std::string_view bytes) {
 
 int recordFrames(const std::string& dir, long flips, const std::string& outPath,
                  const std::vector<std::string>& command) {
-    RaiderFile f;
-    if (!readRaiderFile(dir, f))
-        return 1;
     std::ofstream out(outPath, std::ios::binary);
+    RaiderFile f;
     PtySession s;
-    if (!out || !startIn(s, dir, command) || !report(s.waitForRaw(longWait)) ||
-        !waitForPage(s, f, 1))
+    if (!out || !startAtFirstPage(s, f, dir, command))
         return 1;
     waitForQuiet(s);
-    size_t from = 0;
     putFrame(out, s.rawOutput());
-    from = s.rawOutput().size();
+    size_t from = s.rawOutput().size();
     int32_t slot = 1;
     for (long i = 0; i < flips; ++i) {
         s.sendBytes("+");
@@ -207,10 +206,8 @@ int recordFrames(const std::string& dir, long flips, const std::string& outPath,
 
 int keyLatency(const std::string& dir, long flips, const std::vector<std::string>& command) {
     RaiderFile f;
-    if (!readRaiderFile(dir, f))
-        return 1;
     PtySession s;
-    if (!startIn(s, dir, command) || !report(s.waitForRaw(longWait)) || !waitForPage(s, f, 1))
+    if (!startAtFirstPage(s, f, dir, command))
         return 1;
     std::vector<double> micros;
     int32_t slot = 1;
@@ -268,7 +265,8 @@ int main(int argc, char** argv) {
     if (args.size() >= 4 && args[0] == "flip" && countArgument(args[2]) > 0)
         return singleFlips(args[1], countArgument(args[2]), {args.begin() + 3, args.end()});
     if (args.size() >= 5 && args[0] == "frames" && countArgument(args[2]) > 0)
-        return recordFrames(args[1], countArgument(args[2]), args[3], {args.begin() + 4, args.end()});
+        return recordFrames(args[1], countArgument(args[2]), args[3],
+                            {args.begin() + 4, args.end()});
     if (args.size() >= 4 && args[0] == "latency" && countArgument(args[2]) > 0)
         return keyLatency(args[1], countArgument(args[2]), {args.begin() + 3, args.end()});
     if (args.size() >= 3 && args[0] == "run")
