@@ -4,6 +4,8 @@
 #
 #   buildPackages   building the two programs (and the sample tool) and nothing else
 #   testPackages    the tests, the benchmarks, the fuzz target and the package checks
+#   windowsPackages the Windows build (MinGW-w64) and its tests under Wine; scripts/test
+#                   skips that part without them
 #   needPackages PACKAGE...
 #                   returns when all are installed; installs the missing ones through
 #                   apt-get when run as root; otherwise says what to run as root and
@@ -17,6 +19,8 @@ buildPackages=(cmake g++ make pkg-config libasound2-dev libncurses-dev)
 testPackages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang-14
               libclang-rt-14-dev strace groff-base man-db dpkg-dev file lintian devscripts
               ncurses-base ncurses-term debhelper tmux screen)
+# shellcheck disable=SC2034
+windowsPackages=(g++-mingw-w64-x86-64 wine64 googletest)
 
 # Words folded into lines of at most 80 columns, continued with " \" and indented by four.
 foldCommand() {
