@@ -30,3 +30,16 @@ foreach(name keys_test raider_words_test record_test screen_test)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
 endforeach()
+
+# For the end-to-end tests, which the build machine's own build of the tests runs (preset
+# windows-e2e): the programs under the names the tests start them by. Wine runs a Windows
+# program whatever its name.
+set(programs_for_tests ${CMAKE_CURRENT_BINARY_DIR}/programs)
+add_custom_command(
+    OUTPUT ${programs_for_tests}/creator ${programs_for_tests}/viewer
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${programs_for_tests}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:creator> ${programs_for_tests}/creator
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:viewer> ${programs_for_tests}/viewer
+    DEPENDS creator viewer VERBATIM)
+add_custom_target(programs_for_tests ALL
+                  DEPENDS ${programs_for_tests}/creator ${programs_for_tests}/viewer)

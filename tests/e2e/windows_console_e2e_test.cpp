@@ -1,0 +1,97 @@
+// What only the Windows build's programs do, started through Wine on a pseudo-terminal:
+// tones by Beep (a bell on the terminal), names found in any case by the system itself,
+// and text alone where output is no console. Skipped for the other builds' programs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "pty_harness.h"
+#include "raider_fixture.h"
+#include "scratch_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool windowsPrograms() {
+    const std::optional<std::string> bytes = readFileBytes(programPath("creator"));
+    return bytes && bytes->starts_with("MZ");
+}
+
+class WindowsConsole : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!windowsPrograms())
+            GTEST_SKIP() << "the programs under test are not Windows programs";
+    }
+
+    PtyOptions inScratch() const {
+        PtyOptions o;
+        o.workDir = scratch.path;
+        return o;
+    }
+
+    std::string threeRaiders() const {
+        return recordBytes(Raider{}) + recordBytes(Raider{"Grak", "Hulk", 17}) +
+               recordBytes(Raider{"Vex", "Shade", 42});
+    }
+
+    ScratchDir scratch;
+};
+
+TEST_F(WindowsConsole, CreatorWithoutTheFileShowsNotFoundAndRingsItsTones) {
+    const char* const directories[] = {nullptr, "VORNAKIL.DAT", "Vornakil.dat"};
+    for (const char* directory : directories) {
+        SCOPED_TRACE(directory != nullptr ? directory : "missing file");
+        fs::remove_all(scratch.path);
+        fs::create_directory(scratch.path);
+        if (directory != nullptr)
+            fs::create_directory(scratch.file(directory));
+        PtySession s;
+        ASSERT_TRUE(s.start(programPath("creator"), inScratch()));
+        EXPECT_EQ(s.waitForExit(), 1) << s.dump();
+        EXPECT_EQ(s.rowText(9), std::string(27, ' ') + "VORNAKIL.DAT  not found!");
+        EXPECT_EQ(s.rowText(10), std::string(27, ' ') + "------> Halting! <------");
+        EXPECT_NE(s.rowText(13).find("The Invincible Vornakil Creator"), std::string::npos)
+            << s.dump();
+        // Each Beep reaches Wine's terminal as a bell: the alarm's and two buzzes at least.
+        EXPECT_GE(std::count(s.rawOutput().begin(), s.rawOutput().end(), '\a'), 3);
+        EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path), {}),
+                  directory != nullptr ? 1 : 0);
+    }
+}
+
+TEST_F(WindowsConsole, NamesInAnyCaseAreTheFile) {
+    for (const char* name : {"vornakil.dat", "Vornakil.Dat"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(scratch.path);
+        fs::create_directory(scratch.path);
+        writeFileBytes(scratch.file(name), threeRaiders());
+        PtySession s;
+        ASSERT_TRUE(s.start(programPath("viewer"), inScratch()));
+        ASSERT_TRUE(s.waitForText("Vornakil Record No. 1 of 2", 8));
+        EXPECT_EQ(s.rowText(10), "    Vornakil Name.. : Grak");
+        s.sendBytes("q");
+        EXPECT_EQ(s.waitForExit(), 0);
+        EXPECT_EQ(readFileBytes(scratch.file(name)), threeRaiders());
+    }
+}
+
+TEST_F(WindowsConsole, OutputThatIsNoConsoleGetsThePageAsText) {
+    writeFileBytes(scratch.file("VORNAKIL.DAT"), threeRaiders());
+    PtyOptions o = inScratch();
+    o.stdoutToPipe = true;
+    o.stdinFile = "/dev/null";
+    PtySession s;
+    ASSERT_TRUE(s.start(programPath("viewer"), o));
+    EXPECT_EQ(s.waitForExit(), 0);
+    const std::string& text = s.pipeOutput();
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+    EXPECT_NE(text.find("\n      Vornakil Record No. 1 of 2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n    Vornakil Name.. : Grak\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n      Enter Command - [+ - Q]\n"), std::string::npos) << text;
+}
+
+} // namespace
