@@ -43,3 +43,8 @@ add_custom_command(
     DEPENDS creator viewer VERBATIM)
 add_custom_target(programs_for_tests ALL
                   DEPENDS ${programs_for_tests}/creator ${programs_for_tests}/viewer)
+
+# A Windows program holding slot 1's lock, for the end-to-end lock tests.
+add_executable(lock_holder_windows windows/lock_holder_windows.cpp)
+set_target_properties(lock_holder_windows PROPERTIES OUTPUT_NAME lock_holder
+                      RUNTIME_OUTPUT_DIRECTORY ${programs_for_tests})

@@ -1,17 +1,21 @@
 // What only the Windows build's programs do, started through Wine on a pseudo-terminal:
 // tones by Beep (a bell on the terminal), names found in any case by the system itself,
-// and text alone where output is no console. Skipped for the other builds' programs.
+// text alone where output is no console, and the bounded waits beside another Windows
+// program's lock on slot 1. Skipped for the other builds' programs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 
 #include "pty_harness.h"
 #include "raider_fixture.h"
 #include "scratch_dir.h"
+#include "viewer_rows.h"
 
 namespace fs = std::filesystem;
+using std::chrono::milliseconds;
 
 namespace {
 
@@ -92,6 +96,75 @@ TEST_F(WindowsConsole, OutputThatIsNoConsoleGetsThePageAsText) {
     EXPECT_NE(text.find("\n      Vornakil Record No. 1 of 2\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\n    Vornakil Name.. : Grak\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\n      Enter Command - [+ - Q]\n"), std::string::npos) << text;
+}
+
+class WindowsLockHeld : public WindowsConsole {
+  protected:
+    void SetUp() override {
+        WindowsConsole::SetUp();
+        if (IsSkipped())
+            return;
+        writeFileBytes(scratch.file("VORNAKIL.DAT"), before);
+    }
+
+    // Another Windows program's exclusive lock on slot 1, held for the seconds given.
+    testing::AssertionResult holdLock(int seconds) {
+        PtyOptions o = inScratch();
+        o.args = {"VORNAKIL.DAT", std::to_string(seconds)};
+        testing::AssertionResult started = holder.start(programPath("lock_holder.exe"), o);
+        if (!started)
+            return started;
+        return holder.waitForText("locked");
+    }
+
+    std::string after() const {
+        return readFileBytes(scratch.file("VORNAKIL.DAT")).value_or("(unreadable)");
+    }
+
+    const std::string before = threeRaiders();
+    PtySession holder;
+};
+
+// The lock is the system's to keep: the slot cannot be read beside it, and the page shows
+// an empty record after half a second's wait; the next page is read at once.
+TEST_F(WindowsLockHeld, ViewerShowsItsPagesBesideTheLock) {
+    ASSERT_TRUE(holdLock(30));
+    PtySession s;
+    ASSERT_TRUE(s.start(programPath("viewer"), inScratch()));
+    ASSERT_TRUE(s.waitForText(recordRow(1, 2), 8, milliseconds(3000)));
+    s.sendBytes("+");
+    ASSERT_TRUE(s.waitUntil([&] { return s.rowText(10) == nameRow("Vex"); }, milliseconds(1000),
+                            "slot 2's page"));
+    s.sendBytes("q");
+    EXPECT_EQ(s.waitForExit(milliseconds(1000)), 0) << s.dump();
+    EXPECT_TRUE(after() == before) << "the viewer changed the data file";
+}
+
+TEST_F(WindowsLockHeld, CreatorGivesUpAfterFiveSecondsWithNothingWritten) {
+    ASSERT_TRUE(holdLock(30));
+    PtySession s;
+    ASSERT_TRUE(s.start(programPath("creator"), inScratch()));
+    ASSERT_TRUE(
+        s.waitForText("Slot 1 is in use by another program: waiting...", 8, milliseconds(3000)));
+    const auto waitStarted = std::chrono::steady_clock::now();
+    EXPECT_EQ(s.waitForExit(milliseconds(12000)), 200) << s.dump();
+    EXPECT_GE(std::chrono::steady_clock::now() - waitStarted, milliseconds(4000));
+    EXPECT_EQ(s.rowText(8),
+              std::string(11, ' ') + "Slot 1 is still in use by another program: nothing written");
+    EXPECT_TRUE(after() == before) << "the creator wrote beside the lock";
+}
+
+TEST_F(WindowsLockHeld, CreatorWritesOnceTheLockIsLetGo) {
+    ASSERT_TRUE(holdLock(2));
+    PtySession s;
+    ASSERT_TRUE(s.start(programPath("creator"), inScratch()));
+    EXPECT_EQ(s.waitForExit(milliseconds(12000)), 0) << s.dump();
+    EXPECT_EQ(s.rowText(8), "");
+    const std::string written = after();
+    ASSERT_EQ(written.size(), before.size());
+    EXPECT_EQ(shortStringValue(recordInSlot(written, 1).name), "Kaldo The Hunter");
+    EXPECT_EQ(written.substr(0, 70), before.substr(0, 70));
+    EXPECT_EQ(written.substr(140), before.substr(140));
 }
 
 } // namespace
