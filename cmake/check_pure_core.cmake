@@ -5,8 +5,9 @@
 #   cmake -DNM=nm -DLIBRARY=libvornakil_core.a -P check_pure_core.cmake
 cmake_minimum_required(VERSION 3.25)
 set(allowed
-    # the C library's byte and string functions, the stack protector's report
-    memchr memcmp memcpy memmove memset strlen __stack_chk_fail
+    # the C library's byte and string functions, the stack protector's report and, where
+    # the machine keeps it in memory rather than by the thread (arm64), its guard
+    memchr memcmp memcpy memmove memset strlen __stack_chk_fail __stack_chk_guard
     # the C++ runtime: new and delete, the standard library's throws, unwinding
     _Znwm _Znam _ZdlPv _ZdlPvm _ZdaPv _ZdaPvm
     _ZSt17__throw_bad_allocv _ZSt20__throw_length_errorPKc _ZSt24__throw_out_of_range_fmtPKcz

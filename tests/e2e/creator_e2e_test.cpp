@@ -213,7 +213,8 @@ class CreatorRun : public testing::Test {
         if (wrapper.empty())
             return s.start(programPath("creator"), o);
         o.args.assign(wrapper.begin() + 1, wrapper.end());
-        o.args.push_back(programPath("creator"));
+        for (const std::string& word : launchCommand(programPath("creator")))
+            o.args.push_back(word);
         return s.start(wrapper.front(), o);
     }
 
@@ -432,7 +433,7 @@ TEST_F(CreatorRun, FileWithoutAWholeSlotOneEndsWithTheRuntimeErrorReport) {
 // The write-back fails for real: a tracer makes the system call on the data file fail.
 TEST_F(CreatorRun, FailedWriteBackReportsOnRowElevenAndEndsWithTheError) {
     if (!straceWorks())
-        GTEST_SKIP() << "strace is missing or cannot trace here";
+        GTEST_SKIP() << straceSkipReason();
     struct Case {
         const char* what;
         const char* inject;

@@ -409,10 +409,12 @@ class MultiplexerRun : public testing::TestWithParam<MuxCase> {
     }
 
     std::string command(const char* program, const std::string& term) const {
-        return "cd " + shellQuoted(dir.path) +
-               " && env -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 TERM=" + term +
-               " HOME=" + shellQuoted(dir.path) + " " + shellQuoted(programPath(program)) +
-               "; echo \"[run ended $?]\"; exec sleep 30";
+        std::string line = "cd " + shellQuoted(dir.path) +
+                           " && env -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 TERM=" + term +
+                           " HOME=" + shellQuoted(dir.path);
+        for (const std::string& word : launchCommand(programPath(program)))
+            line += " " + shellQuoted(word);
+        return line + "; echo \"[run ended $?]\"; exec sleep 30";
     }
 
     // The viewer's second page, after "+" and "q", and what the window shows once it ended.

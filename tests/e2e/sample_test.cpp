@@ -35,9 +35,11 @@ struct ToolRun {
 // Runs make_sample with the arguments, its standard error kept in errorsFile.
 ToolRun runMakeSample(const std::vector<std::string>& args, const std::string& errorsFile) {
     const std::string path = programPath("make_sample");
-    std::vector<char*> argv{const_cast<char*>(path.c_str())};
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
+    std::vector<std::string> command = launchCommand(path);
+    command.insert(command.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : command)
+        argv.push_back(word.data());
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -46,7 +48,7 @@ ToolRun runMakeSample(const std::vector<std::string>& args, const std::string& e
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorsFile.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
-    const int spawnError = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawnError = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ToolRun run;
     if (spawnError != 0) {

@@ -96,7 +96,8 @@ class SpeakerTest : public ::testing::Test {
     pid_t start(const std::vector<Step>& steps, const std::vector<std::string>& prefix = {},
                 int stdoutFd = -1) {
         std::vector<std::string> args = prefix;
-        args.push_back(std::string(VORNAKIL_TEST_TOOLS_DIR) + "/tone_player");
+        for (const std::string& word : launchCommand(toolPath("tone_player")))
+            args.push_back(word);
         for (const Step& step : steps) {
             args.push_back(stepArgument(step));
         }
@@ -355,7 +356,7 @@ TEST_F(SpeakerTest, NoToneMeansNoDeviceOpened) {
 
 TEST_F(SpeakerTest, NoToneMeansNoSoundConfigurationRead) {
     if (!straceWorks()) {
-        GTEST_SKIP() << "strace is missing or cannot trace here";
+        GTEST_SKIP() << straceSkipReason();
     }
     useCaptureDevice();
     fs::path trace = home / "trace.txt";

@@ -39,8 +39,6 @@ bool untilUnread(const std::function<bool()>& done) {
     return true;
 }
 
-const char* const noSystemCalls = "the system does not show what a program waits in";
-
 struct Fixture {
     ScratchDir scratch;
     PtySession s;
@@ -66,7 +64,7 @@ TEST(TypedInput, CreatorLeavesTheLineDisciplineAsFoundButEcho) {
     Fixture f;
     ASSERT_TRUE(f.start("creator"));
     if (!f.s.systemCall())
-        GTEST_SKIP() << noSystemCalls;
+        GTEST_SKIP() << systemCallSkipReason();
     ASSERT_TRUE(f.untilWaitingInWrite());
     termios expected = f.s.settingsAtStart();
     expected.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
@@ -79,7 +77,7 @@ TEST(TypedInput, CreatorLeavesALineTypedMeanwhileToTheShellAsTyped) {
     Fixture f;
     ASSERT_TRUE(f.start("creator"));
     if (!f.s.systemCall())
-        GTEST_SKIP() << noSystemCalls;
+        GTEST_SKIP() << systemCallSkipReason();
     ASSERT_TRUE(f.untilWaitingInWrite());
     const std::string typed = "echo abd\x7f"
                               "c\r";
@@ -109,7 +107,7 @@ TEST_P(ViewerEnd, DropsTheKeysTypedToItThatItHasNotRead) {
     Fixture f;
     ASSERT_TRUE(f.start("viewer"));
     if (!f.s.systemCall())
-        GTEST_SKIP() << noSystemCalls;
+        GTEST_SKIP() << systemCallSkipReason();
     ASSERT_TRUE(f.untilWaitingInWrite());
     const std::string typed = c.first + std::string(1000, '+') + "echo typed to the viewer\r";
     ASSERT_EQ(f.s.sendBytesUnread(typed), typed.size());

@@ -526,8 +526,9 @@ TEST_F(ViewerRun, FilesAsAnOrdinaryUserSees) {
         PtyOptions options;
         options.workDir = dir.path;
         if (asNobody) {
-            options.args = {"--reuid=65534", "--regid=65534", "--clear-groups",
-                            programPath("viewer")};
+            options.args = {"--reuid=65534", "--regid=65534", "--clear-groups"};
+            const std::vector<std::string> viewer = launchCommand(programPath("viewer"));
+            options.args.insert(options.args.end(), viewer.begin(), viewer.end());
             ASSERT_TRUE(s.start(setpriv, options));
         } else {
             ASSERT_TRUE(s.start(programPath("viewer"), options));

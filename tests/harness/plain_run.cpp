@@ -114,7 +114,7 @@ PlainResult runPlain(const std::string& path, const PlainOptions& o,
         }
     }
 
-    std::vector<std::string> argStrings{path};
+    std::vector<std::string> argStrings = launchCommand(path);
     argStrings.insert(argStrings.end(), o.args.begin(), o.args.end());
     std::vector<std::string> envStrings = environmentWith(o.env);
     std::vector<char*> argv = pointersTo(argStrings);
@@ -122,7 +122,7 @@ PlainResult runPlain(const std::string& path, const PlainOptions& o,
 
     const pid_t pid = fork();
     if (pid == 0)
-        runChild(path, argv.data(), envp.data(), o, sources);
+        runChild(argStrings.front(), argv.data(), envp.data(), o, sources);
     if (pid < 0) {
         ADD_FAILURE() << "fork: " << std::strerror(errno);
         closeSources();

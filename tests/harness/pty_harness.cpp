@@ -184,8 +184,38 @@ std::string toolPath(std::string_view name) {
     return std::string(VORNAKIL_TEST_TOOLS_DIR) + "/" + std::string(name);
 }
 
+const std::vector<std::string>& programLauncher() {
+    static const std::vector<std::string> words{VORNAKIL_PROGRAM_LAUNCHER};
+    return words;
+}
+
+bool runsThroughLauncher() {
+    return !programLauncher().empty();
+}
+
+std::vector<std::string> launchCommand(const std::string& path) {
+    const bool built = path.starts_with(programPath("")) || path.starts_with(toolPath(""));
+    std::vector<std::string> command = built ? programLauncher() : std::vector<std::string>{};
+    command.push_back(path);
+    return command;
+}
+
 bool straceWorks() {
-    return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
+    return !runsThroughLauncher() && std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
+}
+
+std::string straceSkipReason() {
+    if (runsThroughLauncher())
+        return "the programs run through " + programLauncher().front() +
+               ", whose system calls strace would see instead of theirs";
+    return "strace is missing or cannot trace here";
+}
+
+std::string systemCallSkipReason() {
+    if (runsThroughLauncher())
+        return "the programs run through " + programLauncher().front() +
+               ", whose system calls are not theirs";
+    return "the system does not show what a program waits in";
 }
 
 TermView::TermView(int rows, int columns, bool utf8) : height(rows), width(columns) {
@@ -391,7 +421,7 @@ testing::AssertionResult PtySession::start(const std::string& path, const PtyOpt
         return failure;
     }
 
-    std::vector<std::string> argStrings{path};
+    std::vector<std::string> argStrings = launchCommand(path);
     argStrings.insert(argStrings.end(), options.args.begin(), options.args.end());
     std::vector<std::string> envStrings = childEnvironment(options);
     std::vector<char*> argv = pointersTo(argStrings);
@@ -399,8 +429,8 @@ testing::AssertionResult PtySession::start(const std::string& path, const PtyOpt
 
     pid_t child = fork();
     if (child == 0)
-        runChild(path, argv.data(), envp.data(), options.workDir, options.controllingTerminal,
-                 slave, in, out, errorPipe[1]);
+        runChild(argStrings.front(), argv.data(), envp.data(), options.workDir,
+                 options.controllingTerminal, slave, in, out, errorPipe[1]);
     int forkErrno = errno;
     close(errorPipe[1]);
     if (in != slave)
@@ -621,7 +651,7 @@ int PtySession::waitForExitUnread(milliseconds timeout, std::source_location whe
 std::optional<long> PtySession::systemCall() const {
     std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
     std::string first;
-    if (!running() || !(in >> first))
+    if (runsThroughLauncher() || !running() || !(in >> first))
         return std::nullopt;
     return first == "running" ? -1 : std::stol(first);
 }

@@ -21,8 +21,21 @@
 std::string programPath(std::string_view name); // creator, viewer
 std::string toolPath(std::string_view name);
 
-// Whether strace is installed and may trace here; tests that need it skip otherwise.
+// The words put before a built program's path to start it: an emulator in a cross build, or
+// a compatibility layer for another system's programs; none in a native build.
+const std::vector<std::string>& programLauncher();
+bool runsThroughLauncher();
+// The command that starts path: the launcher's words before it for a built program (one in
+// the programs' or the tools' directory), path alone for any other.
+std::vector<std::string> launchCommand(const std::string& path);
+
+// Whether strace is installed and may trace the programs here; tests that need it skip
+// otherwise, with the reason. Under a launcher it would trace the launcher's calls.
 bool straceWorks();
+std::string straceSkipReason();
+// Why systemCall() shows nothing: the launcher's calls are not the program's, or the system
+// hides them.
+std::string systemCallSkipReason();
 
 constexpr std::chrono::milliseconds defaultTimeout{10000};
 
@@ -165,7 +178,8 @@ struct PtySession {
     int waitForExitUnread(std::chrono::milliseconds timeout = defaultTimeout,
                           std::source_location where = std::source_location::current());
     // The number of the system call the program is inside, or -1 while it runs; nullopt
-    // where the system does not show it (/proc/PID/syscall), as under a strict ptrace scope.
+    // where the system does not show it (/proc/PID/syscall), as under a strict ptrace scope,
+    // and under a launcher.
     std::optional<long> systemCall() const;
     // The program sleeps inside write(2), as it does on a full terminal.
     bool waitsInWrite() const;

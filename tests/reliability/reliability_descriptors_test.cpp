@@ -214,7 +214,7 @@ class NoNullRun : public testing::TestWithParam<NoNullCase> {};
 TEST_P(NoNullRun, EndsBeforeTheDataFile) {
     const NoNullCase& c = GetParam();
     if (!straceWorks())
-        GTEST_SKIP() << "strace is missing or cannot trace here";
+        GTEST_SKIP() << straceSkipReason();
     ScratchDir scratch;
     const std::string dataPath = scratch.file("VORNAKIL.DAT");
     const std::string tracePath = scratch.file("trace.txt");

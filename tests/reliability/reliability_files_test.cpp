@@ -250,7 +250,9 @@ class FileTable : public testing::TestWithParam<FileCase> {
         o.env = {"HOME=" + home, "XDG_CONFIG_HOME", "ALSA_CONFIG_PATH", "ALSA_CONFIG_DIR"};
         if (!GetParam().asNobody || geteuid() != 0)
             return s.start(programPath(program), o);
-        o.args = {"--reuid=65534", "--regid=65534", "--clear-groups", programPath(program)};
+        o.args = {"--reuid=65534", "--regid=65534", "--clear-groups"};
+        const std::vector<std::string> command = launchCommand(programPath(program));
+        o.args.insert(o.args.end(), command.begin(), command.end());
         return s.start(setpriv, o);
     }
 

@@ -35,8 +35,6 @@ std::string raidersFile(int records) {
     return bytes;
 }
 
-const char* const noSystemCalls = "the system does not show what a program waits in";
-
 // Until the program waits in a write; false when it has not after 20 s.
 bool untilWaitingInWrite(const PtySession& s, const std::function<void()>& meanwhile) {
     const auto deadline = Clock::now() + milliseconds(20000);
@@ -73,7 +71,7 @@ TEST_P(FrozenViewer, SignalEndsTheRunAtOnce) {
     ASSERT_TRUE(s.waitUntil([&] { return s.rowText(8) == recordRow(1, 39); }));
     ASSERT_TRUE(s.waitForRaw());
     if (!s.systemCall())
-        GTEST_SKIP() << noSystemCalls;
+        GTEST_SKIP() << systemCallSkipReason();
 
     size_t typed = 0;
     // One "+" at a time, each once the last is read, so that the viewer shows every page:
@@ -125,7 +123,7 @@ TEST(FrozenCreator, SigtermEndsTheRunAtOnceWithTheFileUntouched) {
     o.outputFull = true;
     ASSERT_TRUE(s.start(programPath("creator"), o));
     if (!s.systemCall())
-        GTEST_SKIP() << noSystemCalls;
+        GTEST_SKIP() << systemCallSkipReason();
     const int flagsBefore = s.statusFlags();
     ASSERT_TRUE(untilWaitingInWrite(s, [] {})) << "the creator does not wait in a write";
 

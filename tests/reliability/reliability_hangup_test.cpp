@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Table, HangUp, testing::ValuesIn(hangUpCases), [](const
 // its settings are given back and the cursor shown.
 TEST(HangUpWithTheTerminalLeft, ReadFailingWithEioEndsAsSighup) {
     if (!straceWorks())
-        GTEST_SKIP() << "strace is missing or cannot trace here";
+        GTEST_SKIP() << straceSkipReason();
     ScratchDir scratch;
     writeFileBytes(scratch.file("VORNAKIL.DAT"), raidersFile());
     PtySession s;

@@ -234,8 +234,9 @@ class FaultRun : public testing::Test {
             if (!inject.empty())
                 command.insert(command.end(), {"-e", "inject=" + inject});
         }
+        for (const std::string& word : launchCommand(programPath(program)))
+            command.push_back(word);
         o.args.assign(command.begin() + 1, command.end());
-        o.args.push_back(programPath(program));
         return s.start(command.front(), o);
     }
 
@@ -313,7 +314,7 @@ class CreatorFaultRun : public FaultRun, public testing::WithParamInterface<Crea
 TEST_P(CreatorFaultRun, EndsAsDefinedAndLeavesSlotOneWholeOrOld) {
     const CreatorFault& f = GetParam();
     if (f.run.empty() && !straceWorks())
-        GTEST_SKIP() << "strace is missing or cannot trace here";
+        GTEST_SKIP() << straceSkipReason();
     if (!f.run.empty() && access(f.run.front().c_str(), X_OK) != 0)
         GTEST_SKIP() << f.run.front() << " is not available";
 
@@ -513,7 +514,7 @@ constexpr int slotChangedStatus = 201;
 
 TEST_F(FaultRun, CreatorShowsItsStatisticsBeforeASlowSync) {
     if (!straceWorks())
-        GTEST_SKIP() << "strace is missing or cannot trace here";
+        GTEST_SKIP() << straceSkipReason();
     PtySession s;
     ASSERT_TRUE(start(s, "creator", slowSync));
     ASSERT_TRUE(s.waitUntil([&] { return statisticsShown(s); })) << s.dump();
@@ -526,7 +527,7 @@ TEST_F(FaultRun, CreatorShowsItsStatisticsBeforeASlowSync) {
 // slot 1, reads what the first wrote and writes its own raider whole.
 TEST_F(FaultRun, CreatorsStartedDuringAnotherOnesSyncTakeSlotOneInTurn) {
     if (!straceWorks())
-        GTEST_SKIP() << "strace is missing or cannot trace here";
+        GTEST_SKIP() << straceSkipReason();
     PtySession first, second;
     ASSERT_TRUE(start(first, "creator", slowSync));
     ASSERT_TRUE(writeTraced(tracePath()));
@@ -547,7 +548,7 @@ TEST_F(FaultRun, CreatorsStartedDuringAnotherOnesSyncTakeSlotOneInTurn) {
 // read-back finds the game's record, says so and leaves it where it is.
 TEST_F(FaultRun, AnotherProgramsWriteDuringTheSyncIsLeftInTheFile) {
     if (!straceWorks())
-        GTEST_SKIP() << "strace is missing or cannot trace here";
+        GTEST_SKIP() << straceSkipReason();
     PtySession s;
     ASSERT_TRUE(start(s, "creator", "fdatasync:delay_enter=1500000"));
     ASSERT_TRUE(writeTraced(tracePath()));
@@ -569,7 +570,7 @@ TEST_F(FaultRun, AnotherProgramsWriteDuringTheSyncIsLeftInTheFile) {
 // so and leaves it: a run that ends with 0 has its raider in the file.
 TEST_F(FaultRun, WithoutLocksACreatorOvertakenLeavesTheOthersRaider) {
     if (!straceWorks())
-        GTEST_SKIP() << "strace is missing or cannot trace here";
+        GTEST_SKIP() << straceSkipReason();
     // The first two calls of fcntl make the open blocking again; the rest are locks.
     const auto locksRefused = [&](const std::string& trace, const std::string& inject) {
         std::vector<std::string> command = {"/usr/bin/strace",
@@ -682,7 +683,7 @@ testing::AssertionResult waitForPage(PtySession& s, int slot) {
 TEST_P(ViewerFaultRun, ShowsOnlyTheSlotItNamesAndNeverWrites) {
     const ViewerFault& f = GetParam();
     if (!straceWorks())
-        GTEST_SKIP() << "strace is missing or cannot trace here";
+        GTEST_SKIP() << straceSkipReason();
 
     PtySession s;
     ASSERT_TRUE(start(s, "viewer", f.inject));
@@ -780,7 +781,7 @@ class EveryCallFails : public FaultRun {
 // path that belongs to it; slot 1 is never a mix, since no call reported a partial write.
 TEST_F(EveryCallFails, CreatorReportsEachFailureOnItsPath) {
     if (!straceWorks())
-        GTEST_SKIP() << "strace is missing or cannot trace here";
+        GTEST_SKIP() << straceSkipReason();
     const std::vector<std::string> injections = injectionsFor("creator", "");
     ASSERT_GE(injections.size(), 8u) << "open, checks, seek, read, seek, write, flush, close";
     for (const std::string& inject : injections) {
@@ -820,7 +821,7 @@ TEST_F(EveryCallFails, CreatorReportsEachFailureOnItsPath) {
 // ends on its not-found lines or the run-time error report; it never writes.
 TEST_F(EveryCallFails, ViewerNeverShowsAnotherSlotAndNeverWrites) {
     if (!straceWorks())
-        GTEST_SKIP() << "strace is missing or cannot trace here";
+        GTEST_SKIP() << straceSkipReason();
     const std::vector<std::string> injections = injectionsFor("viewer", "+-q");
     ASSERT_GE(injections.size(), 9u) << "open, checks, count, three seeks and reads, close";
     for (const std::string& inject : injections) {

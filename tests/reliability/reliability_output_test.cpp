@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LostOutputRun, testing::ValuesIn(lostOutputCases
 // takes no bytes, it ends there instead of waiting, blind, for keys.
 TEST(LostOutputOnATerminal, ViewerEndsBeforeWaitingForAKey) {
     if (!straceWorks())
-        GTEST_SKIP() << "strace is missing or cannot trace here";
+        GTEST_SKIP() << straceSkipReason();
     ScratchDir scratch;
     writeFileBytes(scratch.file("VORNAKIL.DAT"), raidersFile());
     PtySession s;

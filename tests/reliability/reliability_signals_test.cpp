@@ -94,7 +94,7 @@ class SignalRun : public testing::TestWithParam<SignalCase> {
   protected:
     void SetUp() override {
         if (!isViewer(GetParam().moment) && !straceWorks())
-            GTEST_SKIP() << "strace is missing or cannot trace here";
+            GTEST_SKIP() << straceSkipReason();
         work = scratch.file("work");
         home = scratch.file("home");
         fs::create_directory(work);
@@ -285,7 +285,7 @@ namespace {
 // Ctrl-C is typed once the trace shows the wait has seen the key.
 TEST(SignalBetweenWaitAndRead, CtrlCStillEndsTheRun) {
     if (!straceWorks())
-        GTEST_SKIP() << "strace is missing or cannot trace here";
+        GTEST_SKIP() << straceSkipReason();
     ScratchDir scratch;
     writeFileBytes(scratch.file("VORNAKIL.DAT"), raiderFile(5));
     const std::string trace = scratch.file("trace.txt");

@@ -4,6 +4,12 @@
 set -euo pipefail
 source_dir=$1
 bin_dir=$2
+launcher=${3:-}
+if [ -n "$launcher" ]; then
+    echo "demo check skipped: the programs run through ${launcher%%;*}, and scripts/demo" \
+        "starts them itself"
+    exit 0
+fi
 
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
