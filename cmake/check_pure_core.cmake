@@ -14,6 +14,8 @@ set(allowed
     _ZSt28__throw_bad_array_new_lengthv
     _ZNSaIcEC1ERKS_ _ZNSaIcEC1Ev _ZNSaIcEC2ERKS_ _ZNSaIcED1Ev _ZNSaIcED2Ev
     __gxx_personality_v0 _Unwind_Resume
+    # the same on a 32-bit machine (size_t is unsigned int) and ARM's unwinding
+    _Znwj _Znaj _ZdlPvj _ZdaPvj __aeabi_unwind_cpp_pr0 __aeabi_unwind_cpp_pr1 __cxa_end_cleanup
     # the linker's own
     _GLOBAL_OFFSET_TABLE_)
 execute_process(COMMAND ${NM} --undefined-only --format=just-symbols ${LIBRARY}
