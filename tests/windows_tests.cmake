@@ -48,3 +48,8 @@ add_custom_target(programs_for_tests ALL
 add_executable(lock_holder_windows windows/lock_holder_windows.cpp)
 set_target_properties(lock_holder_windows PROPERTIES OUTPUT_NAME lock_holder
                       RUNTIME_OUTPUT_DIRECTORY ${programs_for_tests})
+# A Windows program that runs another in its console and says whether the console's modes
+# and code page are left as found.
+add_executable(console_keeper_windows windows/console_keeper_windows.cpp)
+set_target_properties(console_keeper_windows PROPERTIES OUTPUT_NAME console_keeper
+                      RUNTIME_OUTPUT_DIRECTORY ${programs_for_tests})

@@ -51,6 +51,7 @@ ConsoleState con;
 std::atomic<bool> breakNoted{false};
 std::atomic<bool> closeNoted{false};
 std::atomic<bool> anyNoted{false};
+std::atomic<bool> breakTaken{false};
 HANDLE wakeEvent = nullptr;
 
 void giveConsoleBack() {
@@ -74,9 +75,13 @@ void giveConsoleBack() {
 // woken to end as on a hang-up, and the console is given back here should it not be done
 // by then.
 BOOL WINAPI onConsoleControl(DWORD event) {
-    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        // A break ends the run: those after the first taken are the same keypress told
+        // twice (Wine tells it both from its terminal's signal and from the key itself).
+        if (breakTaken)
+            return TRUE;
         breakNoted = true;
-    else
+    } else
         closeNoted = true;
     anyNoted = true;
     if (wakeEvent != nullptr)
@@ -152,6 +157,12 @@ void takeInput() {
     if (SetConsoleMode(con.input, ENABLE_PROCESSED_INPUT | ENABLE_EXTENDED_FLAGS |
                                       (con.savedInputMode & ENABLE_QUICK_EDIT_MODE)))
         con.inputModeSet = true;
+    // Wine's console takes its terminal's keys unechoed from its first look at the input
+    // on: that look comes now, before anything is shown, so that no key typed at the first
+    // page is echoed.
+    INPUT_RECORD record;
+    DWORD n = 0;
+    PeekConsoleInputW(con.input, &record, 1, &n);
 }
 
 void noteOutputError(DWORD error) {
@@ -367,6 +378,7 @@ int ttyTakeSignal() {
         return 0;
     anyNoted = false;
     if (breakNoted.exchange(false)) {
+        breakTaken = true;
         if (closeNoted)
             anyNoted = true;
         return SIGINT;

@@ -98,6 +98,31 @@ TEST_F(WindowsConsole, OutputThatIsNoConsoleGetsThePageAsText) {
     EXPECT_NE(text.find("\n      Enter Command - [+ - Q]\n"), std::string::npos) << text;
 }
 
+// The console's modes and output code page as found, after a run ended by a key, one ended
+// by Ctrl-C, and the creator's, which reads no keys.
+TEST_F(WindowsConsole, ConsoleIsLeftAsFound) {
+    writeFileBytes(scratch.file("VORNAKIL.DAT"), threeRaiders());
+    struct Case {
+        const char* program;
+        const char* keys; // typed once the page is shown; none for the creator
+        int status;
+    };
+    const Case cases[] = {{"viewer", "q", 0}, {"viewer", "\x03", 255}, {"creator", nullptr, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + (c.keys != nullptr ? " typed at" : ""));
+        PtyOptions o = inScratch();
+        o.args = {programPath(c.program)};
+        PtySession s;
+        ASSERT_TRUE(s.start(programPath("console_keeper.exe"), o));
+        if (c.keys != nullptr) {
+            ASSERT_TRUE(s.waitForText("Enter Command - [+ - Q]", 22));
+            s.sendBytes(c.keys);
+        }
+        EXPECT_EQ(s.waitForExit(), c.status) << s.dump();
+        EXPECT_TRUE(s.findText("modes kept")) << s.dump();
+    }
+}
+
 class WindowsLockHeld : public WindowsConsole {
   protected:
     void SetUp() override {
