@@ -6,6 +6,12 @@
 #   testPackages    the tests, the benchmarks, the fuzz target and the package checks
 #   windowsPackages the Windows build (MinGW-w64) and its tests under Wine; scripts/test
 #                   skips that part without them
+#   arm64Packages, armhfPackages
+#                   the arm64 and armhf builds (cross compilers, multiarch libraries) and
+#                   their tests under qemu, and their Debian packages (dpkg-buildpackage
+#                   -a); installed by scripts/test as root
+#   s390xPackages   the s390x build of the core and its unit tests, under qemu; with
+#                   s390xUnpacked, unpacked rather than installed (scripts/lib/ports.sh)
 #   needPackages PACKAGE...
 #                   returns when all are installed; installs the missing ones through
 #                   apt-get when run as root; otherwise says what to run as root and
@@ -21,6 +27,18 @@ testPackages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang-14
               ncurses-base ncurses-term debhelper tmux screen)
 # shellcheck disable=SC2034
 windowsPackages=(g++-mingw-w64-x86-64 wine64 googletest)
+# shellcheck disable=SC2034
+arm64Packages=(crossbuild-essential-arm64 qemu-user-static libc6:arm64 libstdc++6:arm64
+               libasound2-dev:arm64 libncurses-dev:arm64 libvterm-dev:arm64
+               libgtest-dev:arm64 libgmock-dev:arm64 pkgconf:arm64)
+# shellcheck disable=SC2034
+armhfPackages=(crossbuild-essential-armhf qemu-user-static libc6:armhf libstdc++6:armhf
+               libasound2-dev:armhf libncurses-dev:armhf libvterm-dev:armhf
+               libgtest-dev:armhf libgmock-dev:armhf pkgconf:armhf)
+# shellcheck disable=SC2034
+s390xPackages=(g++-s390x-linux-gnu qemu-user-static)
+# shellcheck disable=SC2034
+s390xUnpacked=(libvterm-dev:s390x libgtest-dev:s390x libgmock-dev:s390x)
 
 # Words folded into lines of at most 80 columns, continued with " \" and indented by four.
 foldCommand() {
