@@ -108,13 +108,15 @@ class ViewerRun : public testing::Test {
         return s.start(programPath("viewer"), options);
     }
 
-    // Until the viewer waits at the prompt of the page with this record-number row.
+    // Until the viewer waits at the prompt of the page with this record-number row, its
+    // keys read unechoed: under Wine the console takes the terminal raw only a moment later.
     static testing::AssertionResult waitForPage(PtySession& s, int slot, int total) {
         const std::string row = recordRow(slot, total);
         return s.waitUntil(
             [&] {
                 return s.rowText(8) == row && s.rowText(22, true) == padded(prompt) &&
-                       s.cursor() == TermPos{31, 22};
+                       s.cursor() == TermPos{31, 22} &&
+                       (s.settingsNow().c_lflag & (ICANON | ECHO)) == 0;
             },
             defaultTimeout, row);
     }
