@@ -24,6 +24,8 @@ bool windowsPrograms() {
     return bytes && bytes->starts_with("MZ");
 }
 
+// Keys are typed once the terminal reads them unechoed: Wine's console sets it raw a moment
+// after the program first looks at its input.
 class WindowsConsole : public testing::Test {
   protected:
     void SetUp() override {
@@ -76,6 +78,7 @@ TEST_F(WindowsConsole, NamesInAnyCaseAreTheFile) {
         PtySession s;
         ASSERT_TRUE(s.start(programPath("viewer"), inScratch()));
         ASSERT_TRUE(s.waitForText("Vornakil Record No. 1 of 2", 8));
+        ASSERT_TRUE(s.waitForRaw());
         EXPECT_EQ(s.rowText(10), "    Vornakil Name.. : Grak");
         s.sendBytes("q");
         EXPECT_EQ(s.waitForExit(), 0);
@@ -116,6 +119,7 @@ TEST_F(WindowsConsole, ConsoleIsLeftAsFound) {
         ASSERT_TRUE(s.start(programPath("console_keeper.exe"), o));
         if (c.keys != nullptr) {
             ASSERT_TRUE(s.waitForText("Enter Command - [+ - Q]", 22));
+            ASSERT_TRUE(s.waitForRaw());
             s.sendBytes(c.keys);
         }
         EXPECT_EQ(s.waitForExit(), c.status) << s.dump();
@@ -157,6 +161,7 @@ TEST_F(WindowsLockHeld, ViewerShowsItsPagesBesideTheLock) {
     PtySession s;
     ASSERT_TRUE(s.start(programPath("viewer"), inScratch()));
     ASSERT_TRUE(s.waitForText(recordRow(1, 2), 8, milliseconds(3000)));
+    ASSERT_TRUE(s.waitForRaw());
     s.sendBytes("+");
     ASSERT_TRUE(s.waitUntil([&] { return s.rowText(10) == nameRow("Vex"); }, milliseconds(1000),
                             "slot 2's page"));
