@@ -607,6 +607,18 @@ int PtySession::waitForExit(milliseconds timeout, std::source_location where) {
         ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << result.message();
         return -1;
     }
+    // A launcher's helper in the program's process group may give the terminal back after
+    // the program itself has ended (Wine's console does): that is waited for too, while the
+    // helper runs, for a few seconds at most.
+    if (runsThroughLauncher()) {
+        const auto until = Clock::now() + milliseconds{3000};
+        while (kill(-pid, 0) == 0 && !sameSettings(startSettings, settingsNow()) &&
+               Clock::now() < until) {
+            pump();
+            poll(nullptr, 0, 10);
+        }
+        pump();
+    }
     return status;
 }
 
