@@ -3,6 +3,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include "console_control.h"
+
 namespace {
 
 int toneHz = 0; // the tone sounding, 0 for silence
@@ -20,7 +22,7 @@ void speakerToneOff() {
 }
 
 // Beep returns early where the system has no speaker to wait for (a remote session, Wine's
-// bell): the rest of the pause is slept.
+// bell): the rest of the pause is slept, and a Ctrl-C or the console's close cuts that short.
 void speakerPause(int ms) {
     if (ms <= 0)
         return;
@@ -29,7 +31,7 @@ void speakerPause(int ms) {
         Beep(static_cast<DWORD>(toneHz), static_cast<DWORD>(ms));
     const ULONGLONG elapsed = GetTickCount64() - start;
     if (elapsed < static_cast<ULONGLONG>(ms))
-        Sleep(static_cast<DWORD>(static_cast<ULONGLONG>(ms) - elapsed));
+        sleepUnlessNoted(static_cast<DWORD>(static_cast<ULONGLONG>(ms) - elapsed));
 }
 
 void speakerClose() {

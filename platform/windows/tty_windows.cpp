@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "console_control.h"
 #include "console_keys.h"
 #include "render.h"
 #include "windows_error.h"
@@ -228,6 +229,16 @@ bool keyWaiting() {
 
 } // namespace
 
+void sleepUnlessNoted(unsigned long ms) {
+    if (anyNoted)
+        return;
+    if (wakeEvent == nullptr) {
+        Sleep(ms);
+        return;
+    }
+    WaitForSingleObject(wakeEvent, ms);
+}
+
 void ttyStart(bool readsKeys) {
     if (con.started)
         return;
@@ -377,6 +388,8 @@ int ttyTakeSignal() {
     if (!anyNoted)
         return 0;
     anyNoted = false;
+    if (wakeEvent != nullptr)
+        ResetEvent(wakeEvent);
     if (breakNoted.exchange(false)) {
         breakTaken = true;
         if (closeNoted)
