@@ -53,3 +53,12 @@ set_target_properties(lock_holder_windows PROPERTIES OUTPUT_NAME lock_holder
 add_executable(console_keeper_windows windows/console_keeper_windows.cpp)
 set_target_properties(console_keeper_windows PROPERTIES OUTPUT_NAME console_keeper
                       RUNTIME_OUTPUT_DIRECTORY ${programs_for_tests})
+
+# The console's key events as PC keys: the Windows platform's own mapping.
+add_executable(console_keys_test windows/console_keys_test.cpp
+                                 ${PROJECT_SOURCE_DIR}/platform/windows/console_keys.cpp)
+target_include_directories(console_keys_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/windows)
+target_link_libraries(console_keys_test PRIVATE vornakil_core gtest_main)
+set_target_properties(console_keys_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+gtest_discover_tests(console_keys_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                     PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
