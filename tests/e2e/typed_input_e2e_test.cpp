@@ -45,7 +45,7 @@ struct Fixture {
 
     testing::AssertionResult start(const char* program) {
         writeFileBytes(scratch.file("VORNAKIL.DAT"), raidersFile());
-        std::ofstream(scratch.file(".asoundrc")) << "pcm.!default { type null }\n";
+        writeSilentSoundConfig(scratch.path);
         PtyOptions o;
         o.workDir = scratch.path;
         o.env = {"HOME=" + scratch.path, "XDG_CONFIG_HOME", "ALSA_CONFIG_PATH", "ALSA_CONFIG_DIR"};

@@ -63,3 +63,7 @@ OwnerMayRead::~OwnerMayRead() {
     if (mode != 0)
         chmod(path.c_str(), static_cast<mode_t>(mode));
 }
+
+void writeSilentSoundConfig(const std::string& home) {
+    writeFileBytes(home + "/.asoundrc", "pcm.!default { type null }\n");
+}

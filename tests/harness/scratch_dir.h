@@ -23,6 +23,10 @@ void writeFileBytes(const std::string& path, std::string_view bytes);
 // std::nullopt when the file cannot be read (missing, a directory, ...).
 std::optional<std::string> readFileBytes(const std::string& path);
 
+// Makes `home` a home whose sound device takes the creator's tones without keeping time
+// (ALSA's null device in its .asoundrc), so that tones neither sound nor slow a test down.
+void writeSilentSoundConfig(const std::string& home);
+
 // Lends its owner read permission on a file or directory while a check looks at it, and puts
 // the mode back after: a test run by an ordinary user can then see what it made unreadable
 // to that user, as root sees it anyway.

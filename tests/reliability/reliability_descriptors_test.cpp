@@ -123,7 +123,7 @@ class DescriptorRun : public testing::TestWithParam<DescriptorCase> {
         home = scratch.file("home");
         fs::create_directory(work);
         fs::create_directory(home);
-        std::ofstream(home + "/.asoundrc") << "pcm.!default { type null }\n";
+        writeSilentSoundConfig(home);
         before = GetParam().file == DataFile::raiders ? raidersFile() : raider("Alone");
         writeFileBytes(work + "/VORNAKIL.DAT", before);
         writeFileBytes(home + "/keys", "+q");

@@ -230,7 +230,7 @@ class FileTable : public testing::TestWithParam<FileCase> {
         // An ordinary user may enter and read, but create nothing.
         for (const std::string& dir : {scratch.path, work, elsewhere, home})
             ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
-        std::ofstream(home + "/.asoundrc") << "pcm.!default { type null }\n";
+        writeSilentSoundConfig(home);
         c.make(work, elsewhere);
         before = snapshot();
     }

@@ -115,7 +115,7 @@ TEST(FrozenCreator, SigtermEndsTheRunAtOnceWithTheFileUntouched) {
     ScratchDir scratch;
     const std::string before = raidersFile(4);
     writeFileBytes(scratch.file("VORNAKIL.DAT"), before);
-    std::ofstream(scratch.file(".asoundrc")) << "pcm.!default { type null }\n";
+    writeSilentSoundConfig(scratch.path);
     PtySession s;
     PtyOptions o;
     o.workDir = scratch.path;

@@ -204,7 +204,7 @@ class FaultRun : public testing::Test {
         home = scratch.file("home");
         fs::create_directory(work);
         fs::create_directory(home);
-        std::ofstream(home + "/.asoundrc") << "pcm.!default { type null }\n";
+        writeSilentSoundConfig(home);
         writeFileBytes(dataPath(), before);
     }
 

@@ -74,7 +74,7 @@ TEST_P(LostOutputRun, EndsWithTheWritesError) {
     ScratchDir scratch;
     const std::string dataPath = scratch.file("VORNAKIL.DAT");
     writeFileBytes(dataPath, c.file);
-    std::ofstream(scratch.file(".asoundrc")) << "pcm.!default { type null }\n";
+    writeSilentSoundConfig(scratch.path);
 
     PlainOptions o;
     o.workDir = scratch.path;
