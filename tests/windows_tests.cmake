@@ -62,3 +62,12 @@ target_link_libraries(console_keys_test PRIVATE vornakil_core gtest_main)
 set_target_properties(console_keys_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 gtest_discover_tests(console_keys_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                      PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
+
+# The screen as the cells of a console without virtual-terminal mode.
+add_executable(console_cells_test windows/console_cells_test.cpp
+                                  ${PROJECT_SOURCE_DIR}/platform/windows/console_cells.cpp)
+target_include_directories(console_cells_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/windows)
+target_link_libraries(console_cells_test PRIVATE vornakil_core gtest_main)
+set_target_properties(console_cells_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+gtest_discover_tests(console_cells_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                     PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)

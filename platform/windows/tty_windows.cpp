@@ -6,17 +6,21 @@
 #include <atomic>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "console_cells.h"
 #include "console_control.h"
 #include "console_keys.h"
 #include "render.h"
 #include "windows_error.h"
 
 // The console in virtual-terminal mode with the UTF-8 output code page: the renderer's
-// ECMA-48 goes out as it does to a terminal. Keys come as the console's key events. The
+// ECMA-48 goes out as it does to a terminal; a console host that takes no virtual-terminal
+// mode is drawn through its character-and-attribute cells instead. Keys come as the
+// console's key events. The
 // console's modes and code page are put back as found at the end of the run, on Ctrl-C
 // and when the console is closed under the run.
 
@@ -37,6 +41,8 @@ struct ConsoleState {
     bool outputModeSet = false;
     COORD savedBufferSize{};
     bool bufferWidened = false;
+    bool cells = false; // drawn through the console's cells, not virtual-terminal output
+    WORD savedAttributes = 0;
     RenderTarget target;
     TerminalPen pen;
     std::unique_ptr<Screen> shown;
@@ -129,7 +135,7 @@ void widenBufferUnderWine() {
 
 // Virtual-terminal output with the wrap at the last column held back, as a terminal's;
 // without the hold-back the bottom right cell is left alone. A console that takes no
-// virtual-terminal mode gets the screen as text.
+// virtual-terminal mode (an old console host) gets the screen through its cells.
 void takeOutput() {
     con.target = ecma48Target();
     con.target.codeset = Codeset::utf8;
@@ -144,7 +150,13 @@ void takeOutput() {
         con.outputModeSet = true;
         con.target.lateWrap = false;
     } else {
-        con.target.plainText = true;
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        if (GetConsoleScreenBufferInfo(con.output, &info)) {
+            con.cells = true;
+            con.savedAttributes = info.wAttributes;
+        } else {
+            con.target.plainText = true;
+        }
     }
     if (con.outputModeSet)
         SetConsoleOutputCP(CP_UTF8);
@@ -195,6 +207,42 @@ void writeScreenAsText(const Screen& s) {
         return;
     con.textShown = std::move(text);
     writeOutput(con.textShown);
+}
+
+// The whole screen into the console's window, from its top left, and the cursor where the
+// screen has it; nothing when the console shows the screen already.
+void presentCells(const Screen& s) {
+    if (con.shownValid && std::memcmp(con.shown->cells, s.cells, sizeof s.cells) == 0 &&
+        con.shown->column == s.column && con.shown->row == s.row)
+        return;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(con.output, &info)) {
+        noteOutputError(GetLastError());
+        return;
+    }
+    ConsoleCell cells[screenRows * screenColumns];
+    screenCells(s, cells);
+    static CHAR_INFO out[screenRows * screenColumns];
+    for (int i = 0; i < screenRows * screenColumns; ++i) {
+        out[i].Char.UnicodeChar = static_cast<WCHAR>(cells[i].character);
+        out[i].Attributes = cells[i].attributes;
+    }
+    const SHORT left = info.srWindow.Left;
+    const SHORT top = info.srWindow.Top;
+    SMALL_RECT region{left, top, static_cast<SHORT>(left + screenColumns - 1),
+                      static_cast<SHORT>(top + screenRows - 1)};
+    if (!WriteConsoleOutputW(con.output, out, COORD{screenColumns, screenRows}, COORD{0, 0},
+                             &region)) {
+        noteOutputError(GetLastError());
+        return;
+    }
+    SetConsoleCursorPosition(con.output, COORD{static_cast<SHORT>(left + s.column - 1),
+                                               static_cast<SHORT>(top + s.row - 1)});
+    if (!con.shown)
+        con.shown = std::make_unique<Screen>(s);
+    else
+        *con.shown = s;
+    con.shownValid = true;
 }
 
 void renderChanges(const Screen& s) {
@@ -259,6 +307,10 @@ void ttyStart(bool readsKeys) {
 void ttyPresent(const Screen& s) {
     if (!con.outputIsConsole || con.stopped || con.target.plainText)
         return;
+    if (con.cells) {
+        presentCells(s);
+        return;
+    }
     con.buffer.clear();
     renderChanges(s);
     if (!con.buffer.empty())
@@ -277,6 +329,12 @@ void ttyStop(const Screen& s) {
         return;
     if (con.outputIsConsole && con.target.plainText) {
         writeScreenAsText(s);
+    } else if (con.cells) {
+        // The console's own colours again, and the shell's prompt on a fresh line.
+        presentCells(s);
+        SetConsoleTextAttribute(con.output, con.savedAttributes);
+        if (s.column != 1)
+            writeOutput("\r\n");
     } else if (con.outputIsConsole) {
         con.buffer.clear();
         renderChanges(s);
