@@ -12,26 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "data_file_state.h"
 #include "posix_io.h"
 
 namespace {
 
-uint16_t pendingError = 0;
-
-void fail(uint16_t error) {
-    pendingError = error;
-}
 void failWithErrno() {
-    fail(static_cast<uint16_t>(errno));
-}
-
-// After a failed seek a read or a write would take whichever slot the last transfer left
-// the position at (slot 0 after the open), so until a seek succeeds they fail as it did.
-bool positionKnown(const VornakilFile& f) {
-    if (f.seekError == 0)
-        return true;
-    fail(f.seekError);
-    return false;
+    failIo(static_cast<uint16_t>(errno));
 }
 
 constexpr std::string_view upperCaseDataFileName = "VORNAKIL.DAT";
@@ -139,12 +126,6 @@ int openRegularFile(const std::string& name, FileAccess access) {
     return fd;
 }
 
-bool requireOpen(const VornakilFile& f) {
-    if (!f.isOpen)
-        fail(ioNotOpen);
-    return f.isOpen;
-}
-
 } // namespace
 
 void openDataFile(VornakilFile& f, FileAccess access) {
@@ -183,7 +164,7 @@ void seekSlot(VornakilFile& f, int16_t slot) {
     const int32_t position = int32_t{slot} * recordSize;
     if (lseek(f.handle, position, SEEK_SET) < 0) {
         failWithErrno();
-        f.seekError = pendingError;
+        f.seekError = pendingIoError();
         return;
     }
     f.seekError = 0;
@@ -197,7 +178,7 @@ void readRecord(VornakilFile& f, VornakilRecord& r) {
     uint8_t bytes[recordSize];
     const IoOutcome got = readWhole(f.handle, bytes, sizeof bytes);
     if (!complete(got, sizeof bytes)) {
-        fail(got.error != 0 ? static_cast<uint16_t>(got.error) : ioShortRead);
+        failIo(got.error != 0 ? static_cast<uint16_t>(got.error) : ioShortRead);
         return;
     }
     decodeRecord(bytes, r);
@@ -217,7 +198,7 @@ void writeRecord(VornakilFile& f, const VornakilRecord& r) {
     const IoOutcome put = writeWhole(f.handle, bytes, sizeof bytes);
     if (!complete(put, sizeof bytes)) {
         f.writeMayBeTorn = true;
-        fail(put.error != 0 ? static_cast<uint16_t>(put.error) : ioShortWrite);
+        failIo(put.error != 0 ? static_cast<uint16_t>(put.error) : ioShortWrite);
         return;
     }
     // Only a record on disk counts as written.
@@ -235,10 +216,10 @@ void writeRecord(VornakilFile& f, const VornakilRecord& r) {
     uint8_t stored[recordSize];
     const IoOutcome got = readWhole(f.handle, stored, sizeof stored, start);
     if (got.error != 0) {
-        fail(static_cast<uint16_t>(got.error));
+        failIo(static_cast<uint16_t>(got.error));
     } else if (got.bytes != sizeof stored || std::memcmp(stored, bytes, sizeof stored) != 0) {
         f.writeMayBeTorn = put.shortCount;
-        fail(put.shortCount ? ioShortWrite : ioChangedMeanwhile);
+        failIo(put.shortCount ? ioShortWrite : ioChangedMeanwhile);
     }
 }
 
@@ -279,14 +260,4 @@ bool tryLockSlot(VornakilFile& f, int16_t slot, SlotLock kind) {
 void unlockSlot(VornakilFile& f, int16_t slot) {
     if (f.isOpen)
         setSlotLock(f, slot, F_UNLCK);
-}
-
-uint16_t ioResult() {
-    const uint16_t error = pendingError;
-    pendingError = 0;
-    return error;
-}
-
-uint16_t pendingIoError() {
-    return pendingError;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "data_file_state.h"
 #include "windows_error.h"
 
 // The handle lives in the file object's int: Windows keeps its handles within 32 bits
@@ -13,30 +14,12 @@
 
 namespace {
 
-uint16_t pendingError = 0;
-
-void fail(uint16_t error) {
-    pendingError = error;
-}
 void failWithLastError() {
-    fail(windowsIoError(GetLastError()));
+    failIo(windowsIoError(GetLastError()));
 }
 
 HANDLE handleOf(const VornakilFile& f) {
     return LongToHandle(f.handle);
-}
-
-bool positionKnown(const VornakilFile& f) {
-    if (f.seekError == 0)
-        return true;
-    fail(f.seekError);
-    return false;
-}
-
-bool requireOpen(const VornakilFile& f) {
-    if (!f.isOpen)
-        fail(ioNotOpen);
-    return f.isOpen;
 }
 
 // Reads up to size bytes, at offset when one is given (the position then ends behind what
@@ -74,7 +57,7 @@ void openDataFile(VornakilFile& f, FileAccess access) {
     const std::string name(dataFileName);
     const DWORD attributes = GetFileAttributesA(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        fail(ERROR_FILE_NOT_FOUND);
+        failIo(ERROR_FILE_NOT_FOUND);
         return;
     }
     const DWORD wanted =
@@ -89,7 +72,7 @@ void openDataFile(VornakilFile& f, FileAccess access) {
     // A device or a pipe under that name is no data file either.
     if (GetFileType(h) != FILE_TYPE_DISK) {
         CloseHandle(h);
-        fail(ERROR_FILE_NOT_FOUND);
+        failIo(ERROR_FILE_NOT_FOUND);
         return;
     }
     f.handle = HandleToLong(h);
@@ -115,7 +98,7 @@ void seekSlot(VornakilFile& f, int16_t slot) {
     position.QuadPart = int32_t{slot} * recordSize;
     if (!SetFilePointerEx(handleOf(f), position, nullptr, FILE_BEGIN)) {
         failWithLastError();
-        f.seekError = pendingError;
+        f.seekError = pendingIoError();
         return;
     }
     f.seekError = 0;
@@ -131,7 +114,7 @@ void readRecord(VornakilFile& f, VornakilRecord& r) {
         return;
     }
     if (got != sizeof bytes) {
-        fail(ioShortRead);
+        failIo(ioShortRead);
         return;
     }
     decodeRecord(bytes, r);
@@ -160,7 +143,7 @@ void writeRecord(VornakilFile& f, const VornakilRecord& r) {
         }
         if (n == 0) {
             f.writeMayBeTorn = true;
-            fail(ioShortWrite);
+            failIo(ioShortWrite);
             return;
         }
         shortCount = shortCount || n < sizeof bytes - put;
@@ -179,7 +162,7 @@ void writeRecord(VornakilFile& f, const VornakilRecord& r) {
         failWithLastError();
     } else if (got != sizeof stored || std::memcmp(stored, bytes, sizeof stored) != 0) {
         f.writeMayBeTorn = shortCount;
-        fail(shortCount ? ioShortWrite : ioChangedMeanwhile);
+        failIo(shortCount ? ioShortWrite : ioChangedMeanwhile);
     }
 }
 
@@ -223,14 +206,4 @@ void unlockSlot(VornakilFile& f, int16_t slot) {
         return;
     OVERLAPPED at = slotRange(slot);
     UnlockFileEx(handleOf(f), 0, recordSize, 0, &at);
-}
-
-uint16_t ioResult() {
-    const uint16_t error = pendingError;
-    pendingError = 0;
-    return error;
-}
-
-uint16_t pendingIoError() {
-    return pendingError;
 }

@@ -98,16 +98,22 @@ aptUpdate() {
     done
 }
 
+# The packages named that are not installed, one a line.
+missingPackages() {
+    local p
+    for p; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
+            echo "$p"
+    done
+}
+
 needPackages() {
     if ! command -v dpkg-query >/dev/null; then
         echo "Not a Debian system; these packages or their like are needed: $*" >&2
         return 0
     fi
-    local missing=() p
-    for p; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
-            missing+=("$p")
-    done
+    local missing=()
+    mapfile -t missing < <(missingPackages "$@")
     [ ${#missing[@]} -eq 0 ] && return 0
 
     if [ "$(id -u)" -ne 0 ]; then

@@ -24,10 +24,7 @@ portReady() {
         shift
     done
     shift
-    for p; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
-            missing+=("$p")
-    done
+    mapfile -t missing < <(missingPackages "$@")
     [ ${#missing[@]} -eq 0 ] && return 0
     if [ "$(id -u)" -ne 0 ]; then
         echo "== $name: skipped, not installed: ${missing[*]}" | fold -s -w 80
