@@ -5,23 +5,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-#include <utility>
 
 #include "posix_io.h"
-#include "render.h"
+#include "presenter.h"
 #include "terminfo_caps.h"
 
 namespace {
 
 struct TerminalState {
     bool started = false;
-    bool stopped = false;
     bool readsKeys = true;
     bool inputIsTerminal = false;
     bool outputIsTerminal = false;
@@ -31,13 +28,6 @@ struct TerminalState {
     bool settingsSet = false; // the terminal is in the settings set here
     bool rawInput = false;    // standard input is the terminal, keys read raw
     int outputFlags = -1;     // the terminal's file status flags as found, or -1
-    RenderTarget target;
-    TerminalPen pen;
-    // What the terminal shows; made on the first present, as only a terminal needs it.
-    std::unique_ptr<Screen> shown;
-    bool shownValid = false;
-    std::string buffer;
-    std::string textShown; // on a terminal that shows only text: the text written last
     int outputError = 0;   // the first failed write to standard output, kept to the end
 };
 
@@ -90,14 +80,15 @@ void installHandler(int sig, void (*handler)(int)) {
 }
 
 void readTerminalSize() {
-    term.target.rows = screenRows;
-    term.target.columns = screenColumns;
+    RenderTarget& target = presenter.target;
+    target.rows = screenRows;
+    target.columns = screenColumns;
     if (!term.outputIsTerminal)
         return;
     winsize ws{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-        term.target.rows = ws.ws_row;
-        term.target.columns = ws.ws_col;
+        target.rows = ws.ws_row;
+        target.columns = ws.ws_col;
     }
 }
 
@@ -162,8 +153,7 @@ void writeUnlessGivingBack(std::string_view bytes) {
     if (complete(o, bytes.size()))
         return;
     if (o.error == EINTR) {
-        term.shownValid = false;
-        term.textShown.clear();
+        forgetShown(presenter);
         return;
     }
     noteOutputError(o.error);
@@ -208,46 +198,17 @@ void writeLastOutput(std::string_view bytes) {
 
 // Every byte for standard output goes through here, so that none is lost unnoticed.
 void writeOutput(std::string_view bytes) {
-    if (term.stopped && term.outputIsTerminal)
+    if (presenter.stopped && term.outputIsTerminal)
         writeLastOutput(bytes);
     else
         writeUnlessGivingBack(bytes);
 }
 
-// The screen as text, unless that text is what was written last.
-void writeScreenAsText(const Screen& s, void (*put)(std::string_view) = writeOutput) {
-    std::string text;
-    renderText(s, term.target, text);
-    if (text == term.textShown)
-        return;
-    term.textShown = std::move(text);
-    put(term.textShown);
-}
-
-// Appends the screen's changes to the buffer and takes the screen as shown.
-void renderChanges(const Screen& s) {
-    renderScreen(term.shownValid ? term.shown.get() : nullptr, s, term.target, term.pen,
-                 term.buffer);
-    if (!term.shown)
-        term.shown = std::make_unique<Screen>(s);
-    else
-        *term.shown = s;
-    term.shownValid = true;
-}
-
 // Default colours, a visible cursor and the prompt on a fresh line. The last screen and
 // what gives the terminal back go out in one write, which never waits long.
 void handBack(const Screen& s, bool runEnds) {
-    if (term.outputIsTerminal) {
-        if (term.target.plainText) {
-            writeScreenAsText(s, writeLastOutput);
-        } else {
-            term.buffer.clear();
-            renderChanges(s);
-            renderHandBack(term.target, s.column == 1, term.buffer);
-            writeLastOutput(term.buffer);
-        }
-    }
+    if (term.outputIsTerminal)
+        presentLast(presenter, s, writeLastOutput);
     giveSettingsBack(runEnds);
 }
 
@@ -269,12 +230,14 @@ void ttyStart(bool readsKeys) {
     term.inputIsTerminal = isatty(STDIN_FILENO) == 1;
     term.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
     // Read once: nothing about the terminal but its size changes during a run.
+    presenter.terminal = term.outputIsTerminal;
+    presenter.write = writeOutput;
     if (term.outputIsTerminal) {
-        term.target = terminfoTarget(std::getenv("TERM"), ttyOutput(STDOUT_FILENO));
+        presenter.target = terminfoTarget(std::getenv("TERM"), ttyOutput(STDOUT_FILENO));
         // A first page fits: the buffer is not made again as it grows.
-        term.buffer.reserve(4096);
+        presenter.buffer.reserve(4096);
     }
-    term.target.codeset = localeCodeset();
+    presenter.target.codeset = localeCodeset();
     if (term.inputIsTerminal)
         term.controlFd = STDIN_FILENO;
     else if (term.outputIsTerminal)
@@ -295,31 +258,15 @@ void ttyStart(bool readsKeys) {
     takeSettings();
 }
 
-void ttyPresent(const Screen& s) {
-    if (!term.outputIsTerminal || term.stopped || term.target.plainText)
-        return;
-    term.buffer.clear();
-    renderChanges(s);
-    if (!term.buffer.empty())
-        writeOutput(term.buffer);
-}
-
-void ttyPresentForKeys(const Screen& s) {
-    if (term.outputIsTerminal && !term.stopped && term.target.plainText)
-        writeScreenAsText(s);
-    else
-        ttyPresent(s);
-}
-
 void ttyStop(const Screen& s) {
-    if (!term.started || term.stopped)
+    if (!term.started || presenter.stopped)
         return;
     if (term.outputIsTerminal)
         handBack(s, true);
     else
-        writeScreenAsText(s);
+        presentLast(presenter, s, writeOutput);
     giveSettingsBack(true);
-    term.stopped = true;
+    presenter.stopped = true;
 }
 
 void ttyWriteOutput(std::string_view bytes) {
@@ -424,8 +371,7 @@ void ttySuspend(const Screen& s) {
 
 void ttyRepaintAll() {
     readTerminalSize();
-    term.shownValid = false;
-    term.textShown.clear();
+    forgetShown(presenter);
 }
 
 void ttyDieBySignal(const Screen& s, int sig) {
