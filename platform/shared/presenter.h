@@ -5,6 +5,7 @@
 // For the platforms' workings only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@ using ByteWriter = void (*)(std::string_view bytes);
 // Draws the whole screen, cursor included, through a console's cells; false when it could
 // not.
 using CellWriter = bool (*)(const Screen& s);
+
+// What the terminal was last given: the screen, or the screen as text.
+enum class Written : uint8_t { nothing, screen, text };
 
 struct Presenter {
     RenderTarget target;   // the terminal's size and capabilities
@@ -31,13 +35,16 @@ struct Presenter {
     bool shownValid = false;
     std::string buffer;
     std::string textShown; // in the text form: the text written last
+    Written written = Written::nothing;
 };
 
 // The run's one terminal, which tty.h's ttyPresent and ttyPresentForKeys show screens on.
 extern Presenter presenter;
 
-// The terminal gets the screen as lines of text, not as a screen.
-bool presentsAsText(const Presenter& p);
+// The terminal gets the screen as lines of text, not as a screen: it has no cursor
+// addressing, or it is too small for what the screen shows (every cell that shows
+// something, and the cursor). Text is never cut off: the terminal wraps and scrolls it.
+bool presentsAsText(const Presenter& p, const Screen& s);
 // What the terminal shows is no longer known (a write cut short, a resize, a stop): the
 // next screen goes whole, and the next text is written even if it is the last one's.
 void forgetShown(Presenter& p);
