@@ -207,11 +207,13 @@ void takeOutput() {
     presenter.buffer.reserve(4096);
 }
 
-// Keys one at a time, unechoed; Ctrl-C still comes to the control handler.
+// Keys one at a time, unechoed; Ctrl-C still comes to the control handler. The window's
+// size changes come as events among the keys.
 void takeInput() {
     if (!con.inputIsConsole || !con.readsKeys)
         return;
-    if (SetConsoleMode(con.input, ENABLE_PROCESSED_INPUT | ENABLE_EXTENDED_FLAGS |
+    if (SetConsoleMode(con.input, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT |
+                                      ENABLE_EXTENDED_FLAGS |
                                       (con.savedInputMode & ENABLE_QUICK_EDIT_MODE)))
         con.inputModeSet = true;
     // Wine's console takes its terminal's keys unechoed from its first look at the input
@@ -222,14 +224,31 @@ void takeInput() {
     PeekConsoleInputW(con.input, &record, 1, &n);
 }
 
+// A change of the window's size was read among the keys: acted on at the next wait.
+bool resizeSeen = false;
+
+// The window has been resized since the last look: what it shows is repainted whole, in its
+// new size, by the next present. A console host may reflow the window's contents on a
+// resize, so what it shows is no longer known.
+bool takeResize() {
+    if (!resizeSeen)
+        return false;
+    resizeSeen = false;
+    ttyRepaintAll();
+    return true;
+}
+
 // The first key-down event waiting that gives a key, or none: the others (key-ups,
-// modifiers alone, the mouse, focus and size changes) are taken out of the way.
+// modifiers alone, the mouse, focus and size changes) are taken out of the way, a size
+// change noted.
 bool keyWaiting() {
     for (;;) {
         INPUT_RECORD record;
         DWORD n = 0;
         if (!PeekConsoleInputW(con.input, &record, 1, &n) || n == 0)
             return false;
+        if (record.EventType == WINDOW_BUFFER_SIZE_EVENT)
+            resizeSeen = true;
         if (record.EventType == KEY_EVENT) {
             const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
             std::string bytes;
@@ -315,6 +334,8 @@ InputWait ttyWaitInput(int timeoutMs) {
             return InputWait::signal;
         if (keyWaiting())
             return InputWait::ready;
+        if (takeResize())
+            return InputWait::signal;
         DWORD wait = INFINITE;
         if (timeoutMs >= 0) {
             const ULONGLONG now = GetTickCount64();
@@ -356,6 +377,8 @@ long ttyReadInput(char* buffer, size_t size) {
         DWORD n = 0;
         if (!ReadConsoleInputW(con.input, &record, 1, &n) || n == 0)
             break;
+        if (record.EventType == WINDOW_BUFFER_SIZE_EVENT)
+            resizeSeen = true;
         if (record.EventType != KEY_EVENT)
             continue;
         const KEY_EVENT_RECORD& k = record.Event.KeyEvent;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -276,9 +277,18 @@ TEST_F(SmallTerminal, ViewerShowsEveryCharacterOfItsPage) {
     }
 }
 
+// The programs under test are a Windows build's, started through Wine.
+bool windowsPrograms() {
+    const std::optional<std::string> bytes = readFileBytes(programPath("viewer"));
+    return bytes && bytes->starts_with("MZ");
+}
+
 // Resized while the viewer waits: the page again, whole, at the new size; the screen itself,
 // cell by cell, once the terminal is large enough.
 TEST_F(SmallTerminal, ViewerResizedShowsThePageAgain) {
+    if (windowsPrograms())
+        GTEST_SKIP() << "Wine's console on a terminal passes no change of the terminal's size "
+                        "on to the program: no window event comes";
     struct Case {
         Size from;
         Size to;
