@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "creator_rows.h"
 #include "pty_harness.h"
 #include "raider_fixture.h"
 #include "raider_words.h"
@@ -26,20 +27,6 @@ std::string repeated(int count, std::string_view s) {
 
 std::string spaces(int n) {
     return std::string(static_cast<size_t>(n), ' ');
-}
-
-std::string grudgeText(int16_t g) {
-    return g > 0 ? "Player# " + std::to_string(g) : "  Corp# " + std::to_string(-g - 10);
-}
-
-// Right-aligned in width, then a thousands comma when asked.
-std::string numberText(int value, int width, bool comma) {
-    std::string text = std::to_string(value);
-    if (static_cast<int>(text.size()) < width)
-        text.insert(0, static_cast<size_t>(width) - text.size(), ' ');
-    if (comma && value >= 1000)
-        text.insert(text.size() - 3, ",");
-    return text;
 }
 
 // Text padded with spaces to a column count (the text's characters are one column each).
