@@ -28,7 +28,7 @@ struct TerminalState {
     bool settingsSet = false; // the terminal is in the settings set here
     bool rawInput = false;    // standard input is the terminal, keys read raw
     int outputFlags = -1;     // the terminal's file status flags as found, or -1
-    int outputError = 0;   // the first failed write to standard output, kept to the end
+    int outputError = 0;      // the first failed write to standard output, kept to the end
 };
 
 TerminalState term;
@@ -99,7 +99,8 @@ void noteOutputError(int error) {
 // write short, however long the terminal would keep it waiting; what the terminal shows is
 // then unknown, and the next screen goes whole.
 void writeUnlessGivingBack(std::string_view bytes) {
-    const IoOutcome o = writeWholeUnless(STDOUT_FILENO, bytes.data(), bytes.size(), givingBackNoted);
+    const IoOutcome o =
+        writeWholeUnless(STDOUT_FILENO, bytes.data(), bytes.size(), givingBackNoted);
     if (complete(o, bytes.size()))
         return;
     if (o.error == EINTR) {

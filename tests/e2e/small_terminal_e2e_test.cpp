@@ -107,8 +107,8 @@ std::vector<std::string> viewerRows(std::string_view echo = "") {
 
 std::string viewerFile() {
     return recordBytes(Raider{"Slot Zero", "Hidden", 1, 1, 1, 1, 1, 1, 1, 1, 1}) +
-           recordBytes(Raider{"Grak Of The Longest Names", "Blood Moon", 123, 5000, -200, 3,
-                              30001, -15, 24, -11, 2});
+           recordBytes(Raider{"Grak Of The Longest Names", "Blood Moon", 123, 5000, -200, 3, 30001,
+                              -15, 24, -11, 2});
 }
 
 std::string numbered(const std::vector<std::string>& lines) {
@@ -173,10 +173,9 @@ testing::AssertionResult promptOnALineOfItsOwn(const PtySession& s) {
                                            << s.dump();
     for (int row = at.row; row <= s.term().rows(); ++row) {
         if (!s.rowText(row).empty())
-            return testing::AssertionFailure()
-                   << "row " << row << ", at or below the cursor's row " << at.row
-                   << ", holds text\n"
-                   << s.dump();
+            return testing::AssertionFailure() << "row " << row << ", at or below the cursor's row "
+                                               << at.row << ", holds text\n"
+                                               << s.dump();
     }
     return testing::AssertionSuccess();
 }
@@ -255,8 +254,7 @@ TEST_F(SmallTerminal, ViewerShowsEveryCharacterOfItsPage) {
         SCOPED_TRACE(nameOf(size));
         PtySession s;
         ASSERT_TRUE(startViewer(s, size));
-        EXPECT_TRUE(
-            showsRows(shownLines(s.rawOutput(), size.columns), viewerRows(), size.columns));
+        EXPECT_TRUE(showsRows(shownLines(s.rawOutput(), size.columns), viewerRows(), size.columns));
         s.sendBytes("q");
         EXPECT_EQ(s.waitForExit(), 0);
         EXPECT_TRUE(
@@ -285,13 +283,13 @@ TEST_F(SmallTerminal, ViewerResizedShowsThePageAgain) {
         SCOPED_TRACE(nameOf(c.from) + " to " + nameOf(c.to));
         PtySession s;
         ASSERT_TRUE(startViewer(s, c.from));
-        EXPECT_TRUE(showsRows(shownLines(s.rawOutput(), c.from.columns), viewerRows(),
-                              c.from.columns));
+        EXPECT_TRUE(
+            showsRows(shownLines(s.rawOutput(), c.from.columns), viewerRows(), c.from.columns));
         const size_t before = s.rawOutput().size();
         s.resize(c.to.rows, c.to.columns);
         auto again = [&] {
-            return showsRows(shownLines(s.rawOutput().substr(before), c.to.columns),
-                             viewerRows(), c.to.columns);
+            return showsRows(shownLines(s.rawOutput().substr(before), c.to.columns), viewerRows(),
+                             c.to.columns);
         };
         EXPECT_TRUE(s.waitUntil([&] { return static_cast<bool>(again()); }, defaultTimeout,
                                 "the page again"));
