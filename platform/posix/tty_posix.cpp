@@ -1,27 +1,24 @@
 #include "tty.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-#include <utility>
 
 #include "posix_io.h"
-#include "render.h"
+#include "presenter.h"
 #include "terminfo_caps.h"
+#include "tty_signals.h"
 
 namespace {
 
 struct TerminalState {
     bool started = false;
-    bool stopped = false;
     bool readsKeys = true;
     bool inputIsTerminal = false;
     bool outputIsTerminal = false;
@@ -31,73 +28,21 @@ struct TerminalState {
     bool settingsSet = false; // the terminal is in the settings set here
     bool rawInput = false;    // standard input is the terminal, keys read raw
     int outputFlags = -1;     // the terminal's file status flags as found, or -1
-    RenderTarget target;
-    TerminalPen pen;
-    // What the terminal shows; made on the first present, as only a terminal needs it.
-    std::unique_ptr<Screen> shown;
-    bool shownValid = false;
-    std::string buffer;
-    std::string textShown; // on a terminal that shows only text: the text written last
-    int outputError = 0;   // the first failed write to standard output, kept to the end
+    int outputError = 0;      // the first failed write to standard output, kept to the end
 };
 
 TerminalState term;
 
-// Besides the keyboard's and the terminal's own, every signal that would end the process
-// unnoticed and leave the terminal raw: the run ends by it all the same, terminal given back.
-const int notedSignals[] = {SIGINT,   SIGTERM, SIGHUP,    SIGQUIT, SIGTSTP,   SIGCONT,
-                            SIGWINCH, SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF,
-                            SIGXCPU,  SIGPOLL, SIGSTKFLT, SIGPWR};
-volatile sig_atomic_t noted[NSIG];
-volatile sig_atomic_t anyNoted;
-// A signal is noted that the console acts on by giving the terminal back: every one but a
-// resize and a continue. Output is then cut short rather than waited for.
-volatile sig_atomic_t givingBackNoted;
-// While the run holds the terminal: its file status flags, for the handler to make its
-// writes return at once; else -1. Without it, a signal that came just before a write to a
-// terminal that has stopped reading would leave that write waiting.
-volatile sig_atomic_t flagsForHandler = -1;
-int wakePipe[2] = {-1, -1};
-
-bool givesTerminalBack(int sig) {
-    return sig != SIGCONT && sig != SIGWINCH;
-}
-
-void noteSignal(int sig) {
-    int savedErrno = errno;
-    noted[sig] = 1;
-    anyNoted = 1;
-    if (givesTerminalBack(sig)) {
-        givingBackNoted = 1;
-        const int flags = flagsForHandler;
-        if (flags >= 0)
-            fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
-    }
-    if (wakePipe[1] >= 0) {
-        char b = 0;
-        ssize_t ignored = write(wakePipe[1], &b, 1);
-        (void)ignored;
-    }
-    errno = savedErrno;
-}
-
-void installHandler(int sig, void (*handler)(int)) {
-    struct sigaction sa {};
-    sa.sa_handler = handler;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0; // no SA_RESTART: a wait returns so the signal is acted on
-    sigaction(sig, &sa, nullptr);
-}
-
 void readTerminalSize() {
-    term.target.rows = screenRows;
-    term.target.columns = screenColumns;
+    RenderTarget& target = presenter.target;
+    target.rows = screenRows;
+    target.columns = screenColumns;
     if (!term.outputIsTerminal)
         return;
     winsize ws{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-        term.target.rows = ws.ws_row;
-        term.target.columns = ws.ws_col;
+        target.rows = ws.ws_row;
+        target.columns = ws.ws_col;
     }
 }
 
@@ -150,20 +95,16 @@ void noteOutputError(int error) {
         term.outputError = error != 0 ? error : EIO; // EIO: a write that stored nothing
 }
 
-bool givingBack() {
-    return givingBackNoted != 0;
-}
-
 // Standard output's bytes as a whole, unless a signal that gives the terminal back cuts the
 // write short, however long the terminal would keep it waiting; what the terminal shows is
 // then unknown, and the next screen goes whole.
 void writeUnlessGivingBack(std::string_view bytes) {
-    const IoOutcome o = writeWholeUnless(STDOUT_FILENO, bytes.data(), bytes.size(), givingBack);
+    const IoOutcome o =
+        writeWholeUnless(STDOUT_FILENO, bytes.data(), bytes.size(), givingBackNoted);
     if (complete(o, bytes.size()))
         return;
     if (o.error == EINTR) {
-        term.shownValid = false;
-        term.textShown.clear();
+        forgetShown(presenter);
         return;
     }
     noteOutputError(o.error);
@@ -178,7 +119,7 @@ constexpr int handBackPatienceMs = 250;
 // run. A terminal that reads, however slowly, gets them all. The open file description is
 // shared with the shell: its flags are put back as they were.
 void writeLastOutput(std::string_view bytes) {
-    flagsForHandler = -1;
+    setFlagsForHandler(-1);
     const int flags = term.outputFlags;
     if (flags < 0 || fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) != 0) {
         writeUnlessGivingBack(bytes);
@@ -208,46 +149,17 @@ void writeLastOutput(std::string_view bytes) {
 
 // Every byte for standard output goes through here, so that none is lost unnoticed.
 void writeOutput(std::string_view bytes) {
-    if (term.stopped && term.outputIsTerminal)
+    if (presenter.stopped && term.outputIsTerminal)
         writeLastOutput(bytes);
     else
         writeUnlessGivingBack(bytes);
 }
 
-// The screen as text, unless that text is what was written last.
-void writeScreenAsText(const Screen& s, void (*put)(std::string_view) = writeOutput) {
-    std::string text;
-    renderText(s, term.target, text);
-    if (text == term.textShown)
-        return;
-    term.textShown = std::move(text);
-    put(term.textShown);
-}
-
-// Appends the screen's changes to the buffer and takes the screen as shown.
-void renderChanges(const Screen& s) {
-    renderScreen(term.shownValid ? term.shown.get() : nullptr, s, term.target, term.pen,
-                 term.buffer);
-    if (!term.shown)
-        term.shown = std::make_unique<Screen>(s);
-    else
-        *term.shown = s;
-    term.shownValid = true;
-}
-
 // Default colours, a visible cursor and the prompt on a fresh line. The last screen and
 // what gives the terminal back go out in one write, which never waits long.
 void handBack(const Screen& s, bool runEnds) {
-    if (term.outputIsTerminal) {
-        if (term.target.plainText) {
-            writeScreenAsText(s, writeLastOutput);
-        } else {
-            term.buffer.clear();
-            renderChanges(s);
-            renderHandBack(term.target, s.column == 1, term.buffer);
-            writeLastOutput(term.buffer);
-        }
-    }
+    if (term.outputIsTerminal)
+        presentLast(presenter, s, writeLastOutput);
     giveSettingsBack(runEnds);
 }
 
@@ -256,7 +168,7 @@ void takeOutputFlags() {
     if (!term.outputIsTerminal)
         return;
     term.outputFlags = fcntl(STDOUT_FILENO, F_GETFL);
-    flagsForHandler = term.outputFlags;
+    setFlagsForHandler(term.outputFlags);
 }
 
 } // namespace
@@ -269,12 +181,14 @@ void ttyStart(bool readsKeys) {
     term.inputIsTerminal = isatty(STDIN_FILENO) == 1;
     term.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
     // Read once: nothing about the terminal but its size changes during a run.
+    presenter.terminal = term.outputIsTerminal;
+    presenter.write = writeOutput;
     if (term.outputIsTerminal) {
-        term.target = terminfoTarget(std::getenv("TERM"), ttyOutput(STDOUT_FILENO));
+        presenter.target = terminfoTarget(std::getenv("TERM"), ttyOutput(STDOUT_FILENO));
         // A first page fits: the buffer is not made again as it grows.
-        term.buffer.reserve(4096);
+        presenter.buffer.reserve(4096);
     }
-    term.target.codeset = localeCodeset();
+    presenter.target.codeset = localeCodeset();
     if (term.inputIsTerminal)
         term.controlFd = STDIN_FILENO;
     else if (term.outputIsTerminal)
@@ -283,43 +197,19 @@ void ttyStart(bool readsKeys) {
         term.settingsSaved = true;
     readTerminalSize();
     takeOutputFlags();
-
-    if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0)
-        wakePipe[0] = wakePipe[1] = -1;
-    signal(SIGPIPE, SIG_IGN);
-    // A write past the file size limit then fails with EFBIG, which the caller reports,
-    // instead of ending the run halfway through a record with the terminal still raw.
-    signal(SIGXFSZ, SIG_IGN);
-    for (int sig : notedSignals)
-        installHandler(sig, noteSignal);
+    startNotingSignals();
     takeSettings();
 }
 
-void ttyPresent(const Screen& s) {
-    if (!term.outputIsTerminal || term.stopped || term.target.plainText)
-        return;
-    term.buffer.clear();
-    renderChanges(s);
-    if (!term.buffer.empty())
-        writeOutput(term.buffer);
-}
-
-void ttyPresentForKeys(const Screen& s) {
-    if (term.outputIsTerminal && !term.stopped && term.target.plainText)
-        writeScreenAsText(s);
-    else
-        ttyPresent(s);
-}
-
 void ttyStop(const Screen& s) {
-    if (!term.started || term.stopped)
+    if (!term.started || presenter.stopped)
         return;
     if (term.outputIsTerminal)
         handBack(s, true);
     else
-        writeScreenAsText(s);
+        presentLast(presenter, s, writeOutput);
     giveSettingsBack(true);
-    term.stopped = true;
+    presenter.stopped = true;
 }
 
 void ttyWriteOutput(std::string_view bytes) {
@@ -337,18 +227,16 @@ void ttyReportLostOutput(int error) {
 }
 
 InputWait ttyWaitInput(int timeoutMs) {
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
-    int n = poll(fds, wakePipe[0] >= 0 ? 2 : 1, timeoutMs);
+    const int wake = wakeDescriptor();
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake, POLLIN, 0}};
+    int n = poll(fds, wake >= 0 ? 2 : 1, timeoutMs);
     if (n < 0)
         return errno == EINTR ? InputWait::signal : InputWait::ready;
-    if (fds[1].revents & POLLIN) {
-        char drain[64];
-        while (read(wakePipe[0], drain, sizeof drain) > 0) {
-        }
-    }
+    if (fds[1].revents & POLLIN)
+        drainWake();
     if (fds[0].revents != 0)
         return InputWait::ready;
-    if (anyNoted)
+    if (ttySignalNoted())
         return InputWait::signal;
     return n == 0 ? InputWait::timeout : InputWait::signal;
 }
@@ -378,42 +266,13 @@ bool ttyReadsPcKeys() {
     return false;
 }
 
-bool ttySignalNoted() {
-    return anyNoted != 0;
-}
-
-int ttyTakeSignal() {
-    if (!anyNoted)
-        return 0;
-    anyNoted = 0;
-    // Cleared before the look, so that a signal noted meanwhile keeps it set.
-    givingBackNoted = 0;
-    int taken = 0;
-    for (int sig : notedSignals) {
-        if (!noted[sig])
-            continue;
-        if (taken == 0) {
-            noted[sig] = 0;
-            taken = sig;
-            // Others may still be noted: look again on the next call.
-            anyNoted = 1;
-        } else if (givesTerminalBack(sig)) {
-            givingBackNoted = 1;
-        }
-    }
-    return taken;
-}
-
 void ttySuspend(const Screen& s) {
     if (term.outputIsTerminal)
         handBack(s, false);
     else
         giveSettingsBack(false);
-    signal(SIGTSTP, SIG_DFL);
-    raise(SIGTSTP);
+    stopBySuspend();
     // Continued: take the terminal again, as the shell may have changed it meanwhile.
-    installHandler(SIGTSTP, noteSignal);
-    noted[SIGCONT] = 0;
     if (term.controlFd >= 0 && tcgetattr(term.controlFd, &term.saved) == 0)
         term.settingsSaved = true;
     takeOutputFlags();
@@ -424,17 +283,10 @@ void ttySuspend(const Screen& s) {
 
 void ttyRepaintAll() {
     readTerminalSize();
-    term.shownValid = false;
-    term.textShown.clear();
+    forgetShown(presenter);
 }
 
 void ttyDieBySignal(const Screen& s, int sig) {
     ttyStop(s);
-    signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-    _exit(128 + sig);
+    dieBySignal(sig);
 }

@@ -6,15 +6,12 @@
 #include <atomic>
 #include <climits>
 #include <csignal>
-#include <cstring>
-#include <memory>
 #include <string>
-#include <utility>
 
 #include "console_cells.h"
 #include "console_control.h"
 #include "console_keys.h"
-#include "render.h"
+#include "presenter.h"
 #include "windows_error.h"
 
 // The console in virtual-terminal mode with the UTF-8 output code page: the renderer's
@@ -28,7 +25,6 @@ namespace {
 
 struct ConsoleState {
     bool started = false;
-    bool stopped = false;
     bool readsKeys = true;
     HANDLE input = INVALID_HANDLE_VALUE;
     HANDLE output = INVALID_HANDLE_VALUE;
@@ -41,14 +37,7 @@ struct ConsoleState {
     bool outputModeSet = false;
     COORD savedBufferSize{};
     bool bufferWidened = false;
-    bool cells = false; // drawn through the console's cells, not virtual-terminal output
-    WORD savedAttributes = 0;
-    RenderTarget target;
-    TerminalPen pen;
-    std::unique_ptr<Screen> shown;
-    bool shownValid = false;
-    std::string buffer;
-    std::string textShown;
+    WORD savedAttributes = 0; // for a console drawn through its cells
     int outputError = 0;
 };
 
@@ -103,15 +92,16 @@ BOOL WINAPI onConsoleControl(DWORD event) {
 void readConsoleSize() {
     if (con.bufferWidened)
         return; // its width is no longer the window's
-    con.target.rows = screenRows;
-    con.target.columns = screenColumns;
+    RenderTarget& target = presenter.target;
+    target.rows = screenRows;
+    target.columns = screenColumns;
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (con.outputIsConsole && GetConsoleScreenBufferInfo(con.output, &info)) {
         const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
         const int columns = info.srWindow.Right - info.srWindow.Left + 1;
         if (rows > 0 && columns > 0) {
-            con.target.rows = rows;
-            con.target.columns = columns;
+            target.rows = rows;
+            target.columns = columns;
         }
     }
 }
@@ -131,51 +121,6 @@ void widenBufferUnderWine() {
     con.savedBufferSize = info.dwSize;
     if (SetConsoleScreenBufferSize(con.output, COORD{SHRT_MAX, info.dwSize.Y}))
         con.bufferWidened = true;
-}
-
-// Virtual-terminal output with the wrap at the last column held back, as a terminal's;
-// without the hold-back the bottom right cell is left alone. A console that takes no
-// virtual-terminal mode (an old console host) gets the screen through its cells.
-void takeOutput() {
-    con.target = ecma48Target();
-    con.target.codeset = Codeset::utf8;
-    if (!con.outputIsConsole)
-        return;
-    con.savedOutputCodePage = GetConsoleOutputCP();
-    const DWORD vt = con.savedOutputMode | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT |
-                     ENABLE_VIRTUAL_TERMINAL_PROCESSING;
-    if (SetConsoleMode(con.output, vt | DISABLE_NEWLINE_AUTO_RETURN)) {
-        con.outputModeSet = true;
-    } else if (SetConsoleMode(con.output, vt)) {
-        con.outputModeSet = true;
-        con.target.lateWrap = false;
-    } else {
-        CONSOLE_SCREEN_BUFFER_INFO info;
-        if (GetConsoleScreenBufferInfo(con.output, &info)) {
-            con.cells = true;
-            con.savedAttributes = info.wAttributes;
-        } else {
-            con.target.plainText = true;
-        }
-    }
-    if (con.outputModeSet)
-        SetConsoleOutputCP(CP_UTF8);
-    con.buffer.reserve(4096);
-}
-
-// Keys one at a time, unechoed; Ctrl-C still comes to the control handler.
-void takeInput() {
-    if (!con.inputIsConsole || !con.readsKeys)
-        return;
-    if (SetConsoleMode(con.input, ENABLE_PROCESSED_INPUT | ENABLE_EXTENDED_FLAGS |
-                                      (con.savedInputMode & ENABLE_QUICK_EDIT_MODE)))
-        con.inputModeSet = true;
-    // Wine's console takes its terminal's keys unechoed from its first look at the input
-    // on: that look comes now, before anything is shown, so that no key typed at the first
-    // page is echoed.
-    INPUT_RECORD record;
-    DWORD n = 0;
-    PeekConsoleInputW(con.input, &record, 1, &n);
 }
 
 void noteOutputError(DWORD error) {
@@ -200,25 +145,13 @@ void writeOutput(std::string_view bytes) {
     }
 }
 
-void writeScreenAsText(const Screen& s) {
-    std::string text;
-    renderText(s, con.target, text);
-    if (text == con.textShown)
-        return;
-    con.textShown = std::move(text);
-    writeOutput(con.textShown);
-}
-
 // The whole screen into the console's window, from its top left, and the cursor where the
-// screen has it; nothing when the console shows the screen already.
-void presentCells(const Screen& s) {
-    if (con.shownValid && std::memcmp(con.shown->cells, s.cells, sizeof s.cells) == 0 &&
-        con.shown->column == s.column && con.shown->row == s.row)
-        return;
+// screen has it.
+bool writeCells(const Screen& s) {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(con.output, &info)) {
         noteOutputError(GetLastError());
-        return;
+        return false;
     }
     ConsoleCell cells[screenRows * screenColumns];
     screenCells(s, cells);
@@ -234,34 +167,88 @@ void presentCells(const Screen& s) {
     if (!WriteConsoleOutputW(con.output, out, COORD{screenColumns, screenRows}, COORD{0, 0},
                              &region)) {
         noteOutputError(GetLastError());
-        return;
+        return false;
     }
     SetConsoleCursorPosition(con.output, COORD{static_cast<SHORT>(left + s.column - 1),
                                                static_cast<SHORT>(top + s.row - 1)});
-    if (!con.shown)
-        con.shown = std::make_unique<Screen>(s);
-    else
-        *con.shown = s;
-    con.shownValid = true;
+    return true;
 }
 
-void renderChanges(const Screen& s) {
-    renderScreen(con.shownValid ? con.shown.get() : nullptr, s, con.target, con.pen, con.buffer);
-    if (!con.shown)
-        con.shown = std::make_unique<Screen>(s);
-    else
-        *con.shown = s;
-    con.shownValid = true;
+// Virtual-terminal output with the wrap at the last column held back, as a terminal's;
+// without the hold-back the bottom right cell is left alone. A console that takes no
+// virtual-terminal mode (an old console host) gets the screen through its cells.
+void takeOutput() {
+    RenderTarget& target = presenter.target;
+    target = ecma48Target();
+    target.codeset = Codeset::utf8;
+    presenter.terminal = con.outputIsConsole;
+    presenter.write = writeOutput;
+    if (!con.outputIsConsole)
+        return;
+    con.savedOutputCodePage = GetConsoleOutputCP();
+    const DWORD vt = con.savedOutputMode | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT |
+                     ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+    if (SetConsoleMode(con.output, vt | DISABLE_NEWLINE_AUTO_RETURN)) {
+        con.outputModeSet = true;
+    } else if (SetConsoleMode(con.output, vt)) {
+        con.outputModeSet = true;
+        target.lateWrap = false;
+    } else {
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        if (GetConsoleScreenBufferInfo(con.output, &info)) {
+            presenter.writeCells = writeCells;
+            con.savedAttributes = info.wAttributes;
+        } else {
+            target.plainText = true;
+        }
+    }
+    if (con.outputModeSet)
+        SetConsoleOutputCP(CP_UTF8);
+    presenter.buffer.reserve(4096);
+}
+
+// Keys one at a time, unechoed; Ctrl-C still comes to the control handler. The window's
+// size changes come as events among the keys.
+void takeInput() {
+    if (!con.inputIsConsole || !con.readsKeys)
+        return;
+    if (SetConsoleMode(con.input, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT |
+                                      ENABLE_EXTENDED_FLAGS |
+                                      (con.savedInputMode & ENABLE_QUICK_EDIT_MODE)))
+        con.inputModeSet = true;
+    // Wine's console takes its terminal's keys unechoed from its first look at the input
+    // on: that look comes now, before anything is shown, so that no key typed at the first
+    // page is echoed.
+    INPUT_RECORD record;
+    DWORD n = 0;
+    PeekConsoleInputW(con.input, &record, 1, &n);
+}
+
+// A change of the window's size was read among the keys: acted on at the next wait.
+bool resizeSeen = false;
+
+// The window has been resized since the last look: what it shows is repainted whole, in its
+// new size, by the next present. A console host may reflow the window's contents on a
+// resize, so what it shows is no longer known.
+bool takeResize() {
+    if (!resizeSeen)
+        return false;
+    resizeSeen = false;
+    ttyRepaintAll();
+    return true;
 }
 
 // The first key-down event waiting that gives a key, or none: the others (key-ups,
-// modifiers alone, the mouse, focus and size changes) are taken out of the way.
+// modifiers alone, the mouse, focus and size changes) are taken out of the way, a size
+// change noted.
 bool keyWaiting() {
     for (;;) {
         INPUT_RECORD record;
         DWORD n = 0;
         if (!PeekConsoleInputW(con.input, &record, 1, &n) || n == 0)
             return false;
+        if (record.EventType == WINDOW_BUFFER_SIZE_EVENT)
+            resizeSeen = true;
         if (record.EventType == KEY_EVENT) {
             const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
             std::string bytes;
@@ -304,55 +291,21 @@ void ttyStart(bool readsKeys) {
     takeInput();
 }
 
-void ttyPresent(const Screen& s) {
-    if (!con.outputIsConsole || con.stopped || con.target.plainText)
-        return;
-    if (con.cells) {
-        presentCells(s);
-        return;
-    }
-    con.buffer.clear();
-    renderChanges(s);
-    if (!con.buffer.empty())
-        writeOutput(con.buffer);
-}
-
-void ttyPresentForKeys(const Screen& s) {
-    if (con.outputIsConsole && !con.stopped && con.target.plainText)
-        writeScreenAsText(s);
-    else
-        ttyPresent(s);
-}
-
 void ttyStop(const Screen& s) {
-    if (!con.started || con.stopped)
+    if (!con.started || presenter.stopped)
         return;
-    if (con.outputIsConsole && con.target.plainText) {
-        writeScreenAsText(s);
-    } else if (con.cells) {
-        // The console's own colours again, and the shell's prompt on a fresh line.
-        presentCells(s);
+    // Drawn through the cells: the console's own colours again for the shell.
+    if (presenter.writeCells)
         SetConsoleTextAttribute(con.output, con.savedAttributes);
-        if (s.column != 1)
-            writeOutput("\r\n");
-    } else if (con.outputIsConsole) {
-        con.buffer.clear();
-        renderChanges(s);
-        renderHandBack(con.target, s.column == 1, con.buffer);
-        // The hand-back leaves the cursor at the start of a row. Under Wine a carriage
-        // return there tells its console so too, which would otherwise move the cursor to
-        // where its count of columns has it once the buffer is narrowed again.
-        if (con.bufferWidened)
-            con.buffer += '\r';
-        writeOutput(con.buffer);
-    } else {
-        writeScreenAsText(s);
-    }
+    // The hand-back leaves the cursor at the start of a row. Under Wine a carriage return
+    // there tells its console so too, which would otherwise move the cursor to where its
+    // count of columns has it once the buffer is narrowed again.
+    presentLast(presenter, s, writeOutput, con.bufferWidened ? "\r" : "");
     // Keys typed to the viewer and left unread were meant for it, never for the shell.
     if (con.inputModeSet)
         FlushConsoleInputBuffer(con.input);
     giveConsoleBack();
-    con.stopped = true;
+    presenter.stopped = true;
 }
 
 void ttyWriteOutput(std::string_view bytes) {
@@ -381,6 +334,8 @@ InputWait ttyWaitInput(int timeoutMs) {
             return InputWait::signal;
         if (keyWaiting())
             return InputWait::ready;
+        if (takeResize())
+            return InputWait::signal;
         DWORD wait = INFINITE;
         if (timeoutMs >= 0) {
             const ULONGLONG now = GetTickCount64();
@@ -422,6 +377,8 @@ long ttyReadInput(char* buffer, size_t size) {
         DWORD n = 0;
         if (!ReadConsoleInputW(con.input, &record, 1, &n) || n == 0)
             break;
+        if (record.EventType == WINDOW_BUFFER_SIZE_EVENT)
+            resizeSeen = true;
         if (record.EventType != KEY_EVENT)
             continue;
         const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
@@ -471,8 +428,7 @@ void ttySuspend(const Screen& s) {
 
 void ttyRepaintAll() {
     readConsoleSize();
-    con.shownValid = false;
-    con.textShown.clear();
+    forgetShown(presenter);
 }
 
 void ttyDieBySignal(const Screen& s, int sig) {

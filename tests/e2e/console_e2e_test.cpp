@@ -153,6 +153,16 @@ TEST(ConsoleTerminal, SuspendResumeAndResizeRepaintAndKeepWorking) {
     }
 }
 
+// A run that ends with the cursor above what it shows: the prompt's line is below it all,
+// not over it.
+TEST(ConsoleTerminal, PromptGoesBelowEverythingShownWhereverTheCursorEnds) {
+    PtySession s;
+    ASSERT_TRUE(s.start(probe(), options({"above"})));
+    EXPECT_EQ(s.waitForExit(), 0);
+    EXPECT_EQ(s.rowText(10), "    last row");
+    EXPECT_EQ(s.cursor(), (TermPos{1, 11}));
+}
+
 TEST(ConsoleTerminal, EndOfInputIsReportedDistinctly) {
     PtySession s;
     ASSERT_TRUE(s.start(probe(), options({}, "/dev/null")));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "creator.h"
+#include "creator_rows.h"
 #include "pty_harness.h"
 #include "raider_fixture.h"
 #include "raider_words.h"
@@ -56,19 +57,6 @@ std::string rowOf(std::initializer_list<Placed> parts) {
         row += p.text;
     }
     return row;
-}
-
-std::string numberText(int value, int width, bool comma) {
-    std::string text = std::to_string(value);
-    if (static_cast<int>(text.size()) < width)
-        text.insert(0, static_cast<size_t>(width) - text.size(), ' ');
-    if (comma && value >= 1000)
-        text.insert(text.size() - 3, ",");
-    return text;
-}
-
-std::string grudgeText(int16_t g) {
-    return g > 0 ? "Player# " + std::to_string(g) : "  Corp# " + std::to_string(-g - 10);
 }
 
 // ---- The data file ----

@@ -309,6 +309,12 @@ std::string TermView::screenText() const {
     return out;
 }
 
+void TermView::resize(int rows, int columns) {
+    vterm_set_size(vt, rows, columns);
+    height = rows;
+    width = columns;
+}
+
 std::optional<TermPos> TermView::findText(std::string_view text, int row) const {
     std::u32string needle = decodeUtf8(text);
     int first = row > 0 ? row : 1;
@@ -704,6 +710,16 @@ std::string PtySession::takeWaitingInput() {
 void PtySession::sendSignal(int sig) {
     if (running())
         kill(pid, sig);
+}
+
+void PtySession::resize(int rows, int columns) {
+    pump();
+    view->resize(rows, columns);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    // The kernel sends SIGWINCH to the terminal's foreground process group.
+    EXPECT_EQ(ioctl(master, TIOCSWINSZ, &size), 0) << "TIOCSWINSZ: " << std::strerror(errno);
 }
 
 void PtySession::sendBytes(std::string_view bytes) {

@@ -90,6 +90,8 @@ struct TermView {
     std::string rowText(int row, bool keepTrailing = false) const;
     // All rows, trailing blanks dropped, each ending in '\n'.
     std::string screenText() const;
+    // A new size, as a terminal window resized: libvterm keeps what fits.
+    void resize(int rows, int columns);
     // row 0: anywhere on the screen.
     std::optional<TermPos> findText(std::string_view text, int row = 0) const;
     TermPos cursor() const;
@@ -200,6 +202,9 @@ struct PtySession {
     int exitSignal() const { return endSignal; } // 0 after a normal exit
     pid_t processId() const { return pid; }
     void sendSignal(int sig);
+    // The terminal's window resized: what was written so far is read at the old size, then
+    // the terminal takes the new one and the program gets SIGWINCH.
+    void resize(int rows, int columns);
 
     // Typing. Keys and characters go through libvterm's own encoder, so they arrive
     // as an xterm would send them in the modes the program has set.

@@ -1,6 +1,7 @@
 // Draws a screen through the console and reports the keys it reads, for the terminal tests.
 //   console_probe        shows "ready", then writes each key's number until "q" or end of input
 //   console_probe paint  draws boxes, colours and the control glyphs, then waits for a key
+//   console_probe above  writes a row of text and ends with the cursor above it
 #include <cstring>
 
 #include "console.h"
@@ -41,6 +42,12 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "paint") == 0) {
         paint();
         readKey();
+        exitProgram(0);
+    }
+    if (argc > 1 && std::strcmp(argv[1], "above") == 0) {
+        moveCursor(5, 10);
+        writeText("last row");
+        moveCursor(1, 4);
         exitProgram(0);
     }
     writeText("ready");
