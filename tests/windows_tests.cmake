@@ -31,6 +31,22 @@ foreach(name keys_test raider_words_test record_test screen_test)
                        PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
 endforeach()
 
+# The programs load on Windows 7 and later: nothing imported that Windows 7 lacks. The
+# check itself refuses a program that calls a function of Windows 8.
+add_test(NAME Windows.ProgramsLoadOnWindows7
+         COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP}
+                 "-DPROGRAMS=$<TARGET_FILE:creator>;$<TARGET_FILE:viewer>"
+                 -P ${PROJECT_SOURCE_DIR}/cmake/check_windows_imports.cmake)
+add_executable(planted_imports_windows windows/planted_imports_windows.cpp)
+set_target_properties(planted_imports_windows PROPERTIES
+                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+add_test(NAME Windows.ImportCheckRefusesWindows8Calls
+         COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP}
+                 -DPROGRAMS=$<TARGET_FILE:planted_imports_windows>
+                 -P ${PROJECT_SOURCE_DIR}/cmake/check_windows_imports.cmake)
+set_tests_properties(Windows.ImportCheckRefusesWindows8Calls PROPERTIES
+    PASS_REGULAR_EXPRESSION "planted_imports_windows.exe: KERNEL32[ \n]+GetSystemTimePreciseAsFileTime")
+
 # For the end-to-end tests, which the build machine's own build of the tests runs (preset
 # windows-e2e): the programs under the names the tests start them by. Wine runs a Windows
 # program whatever its name.
