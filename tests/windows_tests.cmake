@@ -49,13 +49,15 @@ set_tests_properties(Windows.ImportCheckRefusesWindows8Calls PROPERTIES
 
 # For the end-to-end tests, which the build machine's own build of the tests runs (preset
 # windows-e2e): the programs under the names the tests start them by. Wine runs a Windows
-# program whatever its name.
+# program whatever its name; another Windows program starts one by its .exe name.
 set(programs_for_tests ${CMAKE_CURRENT_BINARY_DIR}/programs)
 add_custom_command(
     OUTPUT ${programs_for_tests}/creator ${programs_for_tests}/viewer
     COMMAND ${CMAKE_COMMAND} -E make_directory ${programs_for_tests}
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:creator> ${programs_for_tests}/creator
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:viewer> ${programs_for_tests}/viewer
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:creator> ${programs_for_tests}/creator.exe
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:viewer> ${programs_for_tests}/viewer.exe
     DEPENDS creator viewer VERBATIM)
 add_custom_target(programs_for_tests ALL
                   DEPENDS ${programs_for_tests}/creator ${programs_for_tests}/viewer)
@@ -69,6 +71,22 @@ set_target_properties(lock_holder_windows PROPERTIES OUTPUT_NAME lock_holder
 add_executable(console_keeper_windows windows/console_keeper_windows.cpp)
 set_target_properties(console_keeper_windows PROPERTIES OUTPUT_NAME console_keeper
                       RUNTIME_OUTPUT_DIRECTORY ${programs_for_tests})
+
+# A Windows program that runs another in its console and reads the console's cells back,
+# for the tests in Wine's console window.
+add_executable(console_screen_windows windows/console_screen_windows.cpp)
+set_target_properties(console_screen_windows PROPERTIES OUTPUT_NAME console_screen
+                      RUNTIME_OUTPUT_DIRECTORY ${programs_for_tests})
+# The programs as a console of Windows 7 has them, which takes no virtual-terminal mode:
+# drawn through the console's cells wherever they run.
+foreach(program creator viewer)
+  add_executable(${program}_old_console ${PROJECT_SOURCE_DIR}/${program}/main.cpp
+                                        windows/no_virtual_terminal.cpp)
+  target_include_directories(${program}_old_console PRIVATE ${PROJECT_SOURCE_DIR}/platform/windows)
+  target_link_libraries(${program}_old_console PRIVATE ${program}_lib)
+  set_target_properties(${program}_old_console PROPERTIES OUTPUT_NAME ${program}
+                        RUNTIME_OUTPUT_DIRECTORY ${programs_for_tests}/old_console)
+endforeach()
 
 # The console's key events as PC keys: the Windows platform's own mapping.
 add_executable(console_keys_test windows/console_keys_test.cpp

@@ -13,6 +13,7 @@
 
 #include "console_cells.h"
 #include "console_control.h"
+#include "console_host.h"
 #include "console_keys.h"
 #include "render.h"
 #include "windows_error.h"
@@ -116,11 +117,6 @@ void readConsoleSize() {
     }
 }
 
-bool underWine() {
-    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 // Wine's console on a terminal passes escape sequences on, but counts their bytes as
 // columns and breaks the row where they add up to its width: under Wine the buffer is made
 // as wide as it goes for the run, which leaves the rows to the escape sequences.
@@ -144,9 +140,9 @@ void takeOutput() {
     con.savedOutputCodePage = GetConsoleOutputCP();
     const DWORD vt = con.savedOutputMode | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT |
                      ENABLE_VIRTUAL_TERMINAL_PROCESSING;
-    if (SetConsoleMode(con.output, vt | DISABLE_NEWLINE_AUTO_RETURN)) {
+    if (setVirtualTerminalMode(con.output, vt | DISABLE_NEWLINE_AUTO_RETURN)) {
         con.outputModeSet = true;
-    } else if (SetConsoleMode(con.output, vt)) {
+    } else if (setVirtualTerminalMode(con.output, vt)) {
         con.outputModeSet = true;
         con.target.lateWrap = false;
     } else {

@@ -1,0 +1,165 @@
+// Runs a program in this console and writes down what the console's window shows: the
+// 80x25 cells at the window's top left, read back with ReadConsoleOutputW, once the
+// program has drawn and again after each key typed to it, and the program's status.
+//   console_screen <out-file> <keys> <program> [argument...]
+// <keys> are typed one by one as key events ("-" for none); a screen is taken when the
+// cells have stood still for 700 ms or the program has ended. The file holds, per screen,
+// "screen", 25 rows of text (UTF-8), 25 rows of 80 two-digit hex attributes, and
+// "cursor <column> <row>"; then "attributes <before> <after>" (the console's own colours
+// before the run and after it) and "status <n>". Ends with 1 when the program cannot be
+// started or the file cannot be written, else 0. Paths may be Unix ones (Z: is the root).
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int rows = 25;
+constexpr int columns = 80;
+
+std::string windowsPath(std::string path) {
+    if (!path.empty() && path[0] == '/')
+        path = "Z:" + path;
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+struct Cells {
+    CHAR_INFO cells[rows * columns];
+    COORD cursor;
+};
+
+bool readCells(HANDLE out, COORD topLeft, Cells& c) {
+    SMALL_RECT region{topLeft.X, topLeft.Y, static_cast<SHORT>(topLeft.X + columns - 1),
+                      static_cast<SHORT>(topLeft.Y + rows - 1)};
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(out, &info))
+        return false;
+    c.cursor = {static_cast<SHORT>(info.dwCursorPosition.X - topLeft.X + 1),
+                static_cast<SHORT>(info.dwCursorPosition.Y - topLeft.Y + 1)};
+    return ReadConsoleOutputW(out, c.cells, COORD{columns, rows}, COORD{0, 0}, &region) != 0;
+}
+
+bool same(const Cells& a, const Cells& b) {
+    for (int i = 0; i < rows * columns; ++i)
+        if (a.cells[i].Char.UnicodeChar != b.cells[i].Char.UnicodeChar ||
+            a.cells[i].Attributes != b.cells[i].Attributes)
+            return false;
+    return a.cursor.X == b.cursor.X && a.cursor.Y == b.cursor.Y;
+}
+
+// The cells once they have stood still for 700 ms, or once the program has ended.
+Cells settled(HANDLE out, COORD topLeft, HANDLE process) {
+    Cells last{};
+    readCells(out, topLeft, last);
+    DWORD stillSince = GetTickCount();
+    for (;;) {
+        const bool ended = WaitForSingleObject(process, 100) == WAIT_OBJECT_0;
+        Cells now{};
+        readCells(out, topLeft, now);
+        if (!same(now, last)) {
+            last = now;
+            stillSince = GetTickCount();
+        }
+        if (ended || GetTickCount() - stillSince >= 700)
+            return last;
+    }
+}
+
+void writeScreen(FILE* f, const Cells& c) {
+    std::fputs("screen\n", f);
+    for (int row = 0; row < rows; ++row) {
+        char text[columns * 4 + 1];
+        std::wstring wide;
+        for (int column = 0; column < columns; ++column)
+            wide += c.cells[row * columns + column].Char.UnicodeChar;
+        const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), columns, text,
+                                              sizeof text - 1, nullptr, nullptr);
+        text[bytes < 0 ? 0 : bytes] = '\0';
+        std::fprintf(f, "%s\n", text);
+    }
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column)
+            std::fprintf(f, "%02x", c.cells[row * columns + column].Attributes & 0xFF);
+        std::fputc('\n', f);
+    }
+    std::fprintf(f, "cursor %d %d\n", c.cursor.X, c.cursor.Y);
+}
+
+void typeKey(HANDLE in, char key) {
+    INPUT_RECORD records[2]{};
+    for (int i = 0; i < 2; ++i) {
+        records[i].EventType = KEY_EVENT;
+        KEY_EVENT_RECORD& k = records[i].Event.KeyEvent;
+        k.bKeyDown = i == 0;
+        k.wRepeatCount = 1;
+        const SHORT vk = VkKeyScanA(key);
+        k.wVirtualKeyCode = static_cast<WORD>(vk & 0xFF);
+        k.wVirtualScanCode = static_cast<WORD>(MapVirtualKeyA(k.wVirtualKeyCode, 0));
+        k.uChar.UnicodeChar = static_cast<WCHAR>(static_cast<unsigned char>(key));
+        k.dwControlKeyState = (vk & 0x100) != 0 ? SHIFT_PRESSED : 0;
+    }
+    DWORD n = 0;
+    WriteConsoleInputW(in, records, 2, &n);
+}
+
+BOOL WINAPI ignoreBreak(DWORD) {
+    return TRUE;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fputs("usage: console_screen <out-file> <keys> <program> [argument...]\n", stderr);
+        return 2;
+    }
+    SetConsoleCtrlHandler(ignoreBreak, TRUE);
+    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO before;
+    if (!GetConsoleScreenBufferInfo(out, &before)) {
+        std::fprintf(stderr, "no console: error %lu\n", GetLastError());
+        return 1;
+    }
+    const COORD topLeft{before.srWindow.Left, before.srWindow.Top};
+    const std::string program = windowsPath(argv[3]);
+    std::string commandLine = "\"" + program + "\"";
+    for (int i = 4; i < argc; ++i)
+        commandLine += std::string(" ") + argv[i];
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        nullptr, &startup, &process)) {
+        std::fprintf(stderr, "cannot start %s: error %lu\n", program.c_str(), GetLastError());
+        return 1;
+    }
+    std::vector<Cells> screens;
+    screens.push_back(settled(out, topLeft, process.hProcess));
+    const std::string keys = std::strcmp(argv[2], "-") == 0 ? "" : argv[2];
+    for (char key : keys) {
+        typeKey(in, key);
+        screens.push_back(settled(out, topLeft, process.hProcess));
+    }
+    WaitForSingleObject(process.hProcess, 10000);
+    DWORD status = 259;
+    GetExitCodeProcess(process.hProcess, &status);
+    CONSOLE_SCREEN_BUFFER_INFO after{};
+    GetConsoleScreenBufferInfo(out, &after);
+
+    FILE* f = std::fopen(windowsPath(argv[1]).c_str(), "wb");
+    if (f == nullptr)
+        return 1;
+    for (const Cells& c : screens)
+        writeScreen(f, c);
+    std::fprintf(f, "attributes %02x %02x\nstatus %lu\n", before.wAttributes & 0xFF,
+                 after.wAttributes & 0xFF, status);
+    return std::fclose(f) == 0 ? 0 : 1;
+}
