@@ -438,3 +438,6 @@ void ttyDieBySignal(const Screen& s, int sig) {
     raise(sig);
     _exit(128 + sig);
 }
+
+// A terminal's window stays when the program ends.
+void ttyKeepWindowOpen() {}

@@ -1,5 +1,9 @@
 #include "console_host.h"
 
+#include <string_view>
+
+#include "tty.h"
+
 bool underWine() {
     const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
     return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
@@ -21,4 +25,60 @@ bool setVirtualTerminalMode(HANDLE output, DWORD mode) {
     if (virtualTerminalRefused() || (underWine() && wineConsoleWindow(output)))
         return false;
     return SetConsoleMode(output, mode) != 0;
+}
+
+namespace {
+
+bool ownConsole = false;
+
+bool modifierAlone(WORD virtualKey) {
+    switch (virtualKey) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+    case VK_LWIN:
+    case VK_RWIN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void noteOwnConsole(HANDLE output) {
+    DWORD processes[2];
+    DWORD mode = 0;
+    ownConsole = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) &&
+                 GetConsoleMode(output, &mode) && GetConsoleProcessList(processes, 2) == 1 &&
+                 (!underWine() || wineConsoleWindow(output));
+}
+
+void ttyKeepWindowOpen() {
+    if (!ownConsole)
+        return;
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    constexpr std::string_view ask = "Press any key to close this window.";
+    DWORD n = 0;
+    if (!WriteFile(output, ask.data(), static_cast<DWORD>(ask.size()), &n, nullptr))
+        return;
+    // Each key as it is pressed, Ctrl-C among them, and no echo.
+    DWORD savedMode = 0;
+    const bool modeSet = GetConsoleMode(input, &savedMode) && SetConsoleMode(input, 0);
+    FlushConsoleInputBuffer(input);
+    for (;;) {
+        INPUT_RECORD record;
+        if (!ReadConsoleInputW(input, &record, 1, &n) || n == 0)
+            break;
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
+            !modifierAlone(record.Event.KeyEvent.wVirtualKeyCode))
+            break;
+    }
+    FlushConsoleInputBuffer(input);
+    if (modeSet)
+        SetConsoleMode(input, savedMode);
 }

@@ -14,6 +14,11 @@ bool underWine();
 // Windows console that takes the mode draws them.
 bool setVirtualTerminalMode(HANDLE output, DWORD mode);
 
+// Notes, as the run starts, whether its console was made for it alone: no other process
+// attached to it (not the cmd or PowerShell it was started from) and a window of its own
+// (Wine's console on a terminal has none: the terminal stays when the program ends).
+void noteOwnConsole(HANDLE output);
+
 // Whether the console is to be drawn through its cells whatever it takes: false in the
 // programs; the tests link an answer of true in its place, for a console of Windows 7.
 bool virtualTerminalRefused();

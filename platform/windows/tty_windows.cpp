@@ -294,6 +294,7 @@ void ttyStart(bool readsKeys) {
     con.outputIsConsole = GetConsoleMode(con.output, &con.savedOutputMode) != 0;
     wakeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
+    noteOwnConsole(con.output);
     takeOutput();
     readConsoleSize();
     widenBufferUnderWine();

@@ -31,6 +31,7 @@ struct ConsoleScreen {
     std::u32string text[rows];
     int attributes[rows][columns]{};
     TermPos cursor;
+    bool running = false; // the program had not ended when the cells were read
 };
 
 struct WindowRun {
@@ -77,6 +78,8 @@ WindowRun readRecord(const std::string& path) {
             }
             std::getline(in, line);
             std::istringstream(line.substr(line.find(' ') + 1)) >> s.cursor.column >> s.cursor.row;
+            std::getline(in, line);
+            s.running = line == "running 1";
             run.screens.push_back(s);
         } else if (line.starts_with("attributes ")) {
             std::istringstream words(line.substr(11));
@@ -110,18 +113,40 @@ class WindowsConsoleWindow : public testing::TestWithParam<const char*> {
 
     std::string build() const { return GetParam(); }
 
-    // The program in Wine's console window, its cells read back by console_screen.
-    WindowRun runInWindow(const std::string& program, const std::string& keys) {
+    // The program in Wine's console window, its cells read back by console_screen: run
+    // by console_screen in the window's console, or alone in a window of its own, with
+    // console_screen attached to its console.
+    WindowRun runInWindow(const std::string& program, const std::string& keys,
+                          bool alone = false) {
         const std::string record = scratch.file("cells.txt");
         fs::remove(record);
         PlainOptions o;
         o.workDir = scratch.path;
-        // A display of its own, so that tests running side by side do not share one.
-        o.args = {"-n", std::to_string(200 + getpid() % 700), "-s", "-screen 0 1024x768x24"};
+        // A display of its own, the first free one from a number of the test's own, so that
+        // tests running side by side do not try the same.
+        o.args = {"-a", "-n", std::to_string(200 + getpid() % 700), "-s", "-screen 0 1024x768x24"};
+        std::string wine;
         for (const std::string& word : programLauncher())
-            o.args.push_back(word);
-        o.args.insert(o.args.end(), {"wineconsole", programPath("console_screen.exe"), record,
-                                     keys.empty() ? "-" : keys, programIn(build(), program)});
+            wine += "'" + word + "' ";
+        const std::string shown = programPath("console_screen.exe");
+        const std::string typed = "'" + (keys.empty() ? std::string("-") : keys) + "'";
+        if (alone) {
+            // Found by a name no other test's program has: Wine's processes of one prefix
+            // all see one another.
+            const std::string name = program + "-" + std::to_string(getpid()) + ".exe";
+            fs::copy_file(programIn(build(), program), scratch.file(name),
+                          fs::copy_options::overwrite_existing);
+            o.args.insert(o.args.end(),
+                          {"sh", "-c",
+                           wine + "wineconsole '" + scratch.file(name) + "' & " + wine + "'" +
+                               shown + "' --attach '" + record + "' " + typed + " " + name +
+                               "; wait"});
+        } else {
+            o.args.insert(o.args.end(),
+                          {"sh", "-c",
+                           wine + "wineconsole '" + shown + "' '" + record + "' " + typed + " '" +
+                               programIn(build(), program) + "'"});
+        }
         const PlainResult r = runPlain("/usr/bin/xvfb-run", o, milliseconds(60000));
         WindowRun run = readRecord(record);
         if (!r.started || r.hung)
@@ -242,6 +267,72 @@ TEST_P(WindowsConsoleWindow, CreatorStatisticsAreTheTerminalsAndTheFilesRaider) 
     ASSERT_TRUE(s.start(programIn(build(), "creator"), o));
     EXPECT_EQ(s.waitForExit(), 0);
     EXPECT_TRUE(sameScreen(cells, s, {11, 13, 14, 15, 17, 24, 25}));
+    EXPECT_EQ(run.attributesAfter, run.attributesBefore) << "the console's own colours";
+}
+
+bool asksForAKey(const ConsoleScreen& cells) {
+    for (const std::u32string& row : cells.text)
+        if (row.find(U"Press any key to close this window.") != std::u32string::npos)
+            return true;
+    return false;
+}
+
+// Started from a console others share (cmd, PowerShell): the run ends as on a terminal.
+TEST_P(WindowsConsoleWindow, InASharedConsoleTheRunEndsWithoutAskingForAKey) {
+    writeFileBytes(scratch.file("VORNAKIL.DAT"), threeRaiders);
+    for (const char* program : {"viewer", "creator"}) {
+        SCOPED_TRACE(program);
+        const WindowRun run = runInWindow(program, program == std::string("viewer") ? "q" : "");
+        ASSERT_TRUE(run.failure.empty()) << run.failure;
+        EXPECT_FALSE(run.screens.back().running);
+        EXPECT_FALSE(asksForAKey(run.screens.back()));
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
+// Started from Explorer, the program's console is its own: the final screen stays until a
+// key is pressed, and the run then ends with its status.
+TEST_P(WindowsConsoleWindow, AloneInItsConsoleTheRunAsksForAKeyBeforeItEnds) {
+    writeFileBytes(scratch.file("VORNAKIL.DAT"), threeRaiders);
+    struct Case {
+        const char* program;
+        const char* keys; // the last one answers the question
+        int status;
+    };
+    const Case cases[] = {{"viewer", "q ", 0}, {"creator", "x", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const WindowRun run = runInWindow(c.program, c.keys, true);
+        ASSERT_TRUE(run.failure.empty()) << run.failure;
+        const ConsoleScreen& asking = run.screens[run.screens.size() - 2];
+        EXPECT_TRUE(asking.running) << "the program did not wait";
+        EXPECT_TRUE(asksForAKey(asking));
+        EXPECT_FALSE(run.screens.back().running) << "the key did not end the run";
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.attributesAfter, run.attributesBefore) << "the console's own colours";
+    }
+    // Without the data file the creator ends with status 1 after the same question.
+    fs::remove(scratch.file("VORNAKIL.DAT"));
+    const WindowRun run = runInWindow("creator", "x", true);
+    ASSERT_TRUE(run.failure.empty()) << run.failure;
+    EXPECT_TRUE(run.screens[0].running && asksForAKey(run.screens[0]));
+    EXPECT_EQ(run.status, 1);
+}
+
+// Ctrl-C as the console's control event, sent by another program in the console (the
+// window's Ctrl-C key gives the same): the run ends with status 255 at once, "^C" after
+// the prompt, the console's colours as they were. Wine turns Ctrl-Break into a signal no
+// control handler sees, and sends no event from a program that attached itself to the
+// console later, so neither can be tried here; the programs take Ctrl-Break as Ctrl-C.
+TEST_P(WindowsConsoleWindow, CtrlCEndsTheRunWith255AndGivesTheConsoleBack) {
+    writeFileBytes(scratch.file("VORNAKIL.DAT"), threeRaiders);
+    const WindowRun run = runInWindow("viewer", "@");
+    ASSERT_TRUE(run.failure.empty()) << run.failure;
+    EXPECT_FALSE(run.screens.back().running);
+    EXPECT_EQ(run.status, 255);
+    const std::u32string& prompt = run.screens.back().text[21];
+    EXPECT_EQ(prompt.substr(0, 32), U"      Enter Command - [+ - Q] ^C") << "row 22";
+    EXPECT_FALSE(asksForAKey(run.screens.back()));
     EXPECT_EQ(run.attributesAfter, run.attributesBefore) << "the console's own colours";
 }
 

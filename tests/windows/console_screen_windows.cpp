@@ -1,15 +1,24 @@
-// Runs a program in this console and writes down what the console's window shows: the
-// 80x25 cells at the window's top left, read back with ReadConsoleOutputW, once the
-// program has drawn and again after each key typed to it, and the program's status.
+// Writes down what a program's console window shows: the 80x25 cells at the window's top
+// left, read back with ReadConsoleOutputW, once the program has drawn and again after each
+// key typed to it, and the program's status.
 //   console_screen <out-file> <keys> <program> [argument...]
-// <keys> are typed one by one as key events ("-" for none); a screen is taken when the
-// cells have stood still for 700 ms or the program has ended. The file holds, per screen,
-// "screen", 25 rows of text (UTF-8), 25 rows of 80 two-digit hex attributes, and
-// "cursor <column> <row>"; then "attributes <before> <after>" (the console's own colours
-// before the run and after it) and "status <n>". Ends with 1 when the program cannot be
-// started or the file cannot be written, else 0. Paths may be Unix ones (Z: is the root).
+//       runs the program in this console, which it then shares with this one
+//   console_screen --attach <out-file> <keys> <file-name>
+//       attaches to the console of a program already running alone in its own, found by
+//       its file name ("viewer.exe") within 10 s, 2 s after it is found
+// <keys> are typed one by one as key events ("-" for none); a "@" sends Ctrl-C to the
+// console's processes instead, a "!" Ctrl-Break (which Wine turns into a signal that
+// reaches no control handler). A screen is taken when the cells have stood still for 700 ms
+// or the program has ended. The file holds, per screen, "screen", 25 rows of text (UTF-8),
+// 25 rows of 80 two-digit hex attributes, "cursor <column> <row>" and "running <0|1>"; then
+// "attributes <before> <after>" (the console's own colours before the run and after it)
+// and "status <n>" (259 for a program still running 10 s after the last key). Ends with 1
+// when the program cannot be started or found or the file cannot be written, else 0.
+// Paths may be Unix ones (Z: is the root).
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstring>
@@ -33,6 +42,7 @@ std::string windowsPath(std::string path) {
 struct Cells {
     CHAR_INFO cells[rows * columns];
     COORD cursor;
+    bool running;
 };
 
 bool readCells(HANDLE out, COORD topLeft, Cells& c) {
@@ -67,8 +77,10 @@ Cells settled(HANDLE out, COORD topLeft, HANDLE process) {
             last = now;
             stillSince = GetTickCount();
         }
-        if (ended || GetTickCount() - stillSince >= 700)
+        if (ended || GetTickCount() - stillSince >= 700) {
+            last.running = !ended;
             return last;
+        }
     }
 }
 
@@ -89,7 +101,7 @@ void writeScreen(FILE* f, const Cells& c) {
             std::fprintf(f, "%02x", c.cells[row * columns + column].Attributes & 0xFF);
         std::fputc('\n', f);
     }
-    std::fprintf(f, "cursor %d %d\n", c.cursor.X, c.cursor.Y);
+    std::fprintf(f, "cursor %d %d\nrunning %d\n", c.cursor.X, c.cursor.Y, c.running ? 1 : 0);
 }
 
 void typeKey(HANDLE in, char key) {
@@ -113,48 +125,97 @@ BOOL WINAPI ignoreBreak(DWORD) {
     return TRUE;
 }
 
+DWORD processNamed(const char* name) {
+    for (int tries = 0; tries < 100; ++tries) {
+        const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        PROCESSENTRY32 entry{};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32First(snapshot, &entry); more;
+             more = Process32Next(snapshot, &entry)) {
+            if (_stricmp(entry.szExeFile, name) == 0) {
+                CloseHandle(snapshot);
+                return entry.th32ProcessID;
+            }
+        }
+        CloseHandle(snapshot);
+        Sleep(100);
+    }
+    return 0;
+}
+
+HANDLE consoleHandle(const char* name) {
+    return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fputs("usage: console_screen <out-file> <keys> <program> [argument...]\n", stderr);
+    const bool attach = argc > 1 && std::strcmp(argv[1], "--attach") == 0;
+    if (argc < (attach ? 5 : 4)) {
+        std::fputs("usage: console_screen <out-file> <keys> <program> [argument...]\n"
+                   "       console_screen --attach <out-file> <keys> <file-name>\n",
+                   stderr);
         return 2;
     }
+    char** const args = attach ? argv + 1 : argv;
     SetConsoleCtrlHandler(ignoreBreak, TRUE);
-    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE process = nullptr;
+    if (attach) {
+        const DWORD id = processNamed(args[3]);
+        process = id != 0 ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, id)
+                          : nullptr;
+        // The program looks at who shares its console as it starts: it is given time to
+        // find itself alone before this one joins.
+        Sleep(2000);
+        FreeConsole();
+        if (process == nullptr || !AttachConsole(id)) {
+            std::fprintf(stderr, "cannot attach to %s: error %lu\n", args[3], GetLastError());
+            return 1;
+        }
+    }
+    const HANDLE in = attach ? consoleHandle("CONIN$") : GetStdHandle(STD_INPUT_HANDLE);
+    const HANDLE out = attach ? consoleHandle("CONOUT$") : GetStdHandle(STD_OUTPUT_HANDLE);
     CONSOLE_SCREEN_BUFFER_INFO before;
     if (!GetConsoleScreenBufferInfo(out, &before)) {
         std::fprintf(stderr, "no console: error %lu\n", GetLastError());
         return 1;
     }
     const COORD topLeft{before.srWindow.Left, before.srWindow.Top};
-    const std::string program = windowsPath(argv[3]);
-    std::string commandLine = "\"" + program + "\"";
-    for (int i = 4; i < argc; ++i)
-        commandLine += std::string(" ") + argv[i];
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        nullptr, &startup, &process)) {
-        std::fprintf(stderr, "cannot start %s: error %lu\n", program.c_str(), GetLastError());
-        return 1;
+    if (!attach) {
+        const std::string program = windowsPath(args[3]);
+        std::string commandLine = "\"" + program + "\"";
+        for (int i = 4; i < argc; ++i)
+            commandLine += std::string(" ") + args[i];
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                            nullptr, nullptr, &startup, &started)) {
+            std::fprintf(stderr, "cannot start %s: error %lu\n", program.c_str(), GetLastError());
+            return 1;
+        }
+        process = started.hProcess;
     }
     std::vector<Cells> screens;
-    screens.push_back(settled(out, topLeft, process.hProcess));
-    const std::string keys = std::strcmp(argv[2], "-") == 0 ? "" : argv[2];
+    screens.push_back(settled(out, topLeft, process));
+    const std::string keys = std::strcmp(args[2], "-") == 0 ? "" : args[2];
     for (char key : keys) {
-        typeKey(in, key);
-        screens.push_back(settled(out, topLeft, process.hProcess));
+        if (key == '!')
+            GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0);
+        else if (key == '@')
+            GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+        else
+            typeKey(in, key);
+        screens.push_back(settled(out, topLeft, process));
     }
-    WaitForSingleObject(process.hProcess, 10000);
+    WaitForSingleObject(process, 10000);
     DWORD status = 259;
-    GetExitCodeProcess(process.hProcess, &status);
+    GetExitCodeProcess(process, &status);
     CONSOLE_SCREEN_BUFFER_INFO after{};
     GetConsoleScreenBufferInfo(out, &after);
 
-    FILE* f = std::fopen(windowsPath(argv[1]).c_str(), "wb");
+    FILE* f = std::fopen(windowsPath(args[1]).c_str(), "wb");
     if (f == nullptr)
         return 1;
     for (const Cells& c : screens)
