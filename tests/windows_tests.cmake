@@ -97,6 +97,15 @@ set_target_properties(console_keys_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CM
 gtest_discover_tests(console_keys_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                      PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
 
+# Line ends of output that is not a console.
+add_executable(line_ends_test windows/line_ends_test.cpp
+                              ${PROJECT_SOURCE_DIR}/platform/windows/line_ends.cpp)
+target_include_directories(line_ends_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/windows)
+target_link_libraries(line_ends_test PRIVATE gtest_main)
+set_target_properties(line_ends_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+gtest_discover_tests(line_ends_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                     PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
+
 # The screen as the cells of a console without virtual-terminal mode.
 add_executable(console_cells_test windows/console_cells_test.cpp
                                   ${PROJECT_SOURCE_DIR}/platform/windows/console_cells.cpp)

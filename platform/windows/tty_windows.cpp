@@ -15,6 +15,7 @@
 #include "console_control.h"
 #include "console_host.h"
 #include "console_keys.h"
+#include "line_ends.h"
 #include "render.h"
 #include "windows_error.h"
 
@@ -179,7 +180,14 @@ void noteOutputError(DWORD error) {
         con.outputError = static_cast<int>(error != 0 ? error : ERROR_WRITE_FAULT);
 }
 
+LineEnds fileLineEnds; // of output that is not a console
+
 void writeOutput(std::string_view bytes) {
+    std::string withCrLf;
+    if (!con.outputIsConsole) {
+        appendWithCrLf(bytes, fileLineEnds, withCrLf);
+        bytes = withCrLf;
+    }
     size_t done = 0;
     while (done < bytes.size()) {
         DWORD n = 0;
