@@ -82,3 +82,42 @@ void ttyKeepWindowOpen() {
     if (modeSet)
         SetConsoleMode(input, savedMode);
 }
+
+namespace {
+
+struct FontCodePage {
+    bool known = false;
+    bool fitted = false; // a raster font on a code page other than 437
+    char16_t characters[256]{};
+};
+
+FontCodePage fontCodePage;
+
+// A raster font draws the glyphs of the console's output code page; a TrueType one any.
+void readFontCodePage(HANDLE output) {
+    fontCodePage.known = true;
+    CONSOLE_FONT_INFOEX font{};
+    font.cbSize = sizeof font;
+    const UINT codePage = GetConsoleOutputCP();
+    if (!GetCurrentConsoleFontEx(output, FALSE, &font) || (font.FontFamily & TMPF_TRUETYPE) != 0 ||
+        codePage == 437 || codePage == CP_UTF8)
+        return;
+    for (int b = 0x80; b < 0x100; ++b) {
+        const char byte = static_cast<char>(b);
+        wchar_t u = 0;
+        if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, &byte, 1, &u, 1) == 1)
+            fontCodePage.characters[b] = static_cast<char16_t>(u);
+    }
+    fontCodePage.fitted = true;
+}
+
+} // namespace
+
+void consoleCells(HANDLE output, const Screen& s, ConsoleCell (&out)[screenRows * screenColumns]) {
+    if (!fontCodePage.known)
+        readFontCodePage(output);
+    if (fontCodePage.fitted)
+        screenCellsInCodePage(s, fontCodePage.characters, out);
+    else
+        screenCells(s, out);
+}

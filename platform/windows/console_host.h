@@ -4,6 +4,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include "console_cells.h"
+
 // The program runs under Wine.
 bool underWine();
 
@@ -13,6 +15,10 @@ bool underWine();
 // cells itself. Wine's console on a terminal passes the codes on to the terminal, and a
 // Windows console that takes the mode draws them.
 bool setVirtualTerminalMode(HANDLE output, DWORD mode);
+
+// The screen as the console's cells: in the glyphs of its output code page where its font
+// draws those alone (a raster font on a code page other than 437).
+void consoleCells(HANDLE output, const Screen& s, ConsoleCell (&out)[screenRows * screenColumns]);
 
 // Notes, as the run starts, whether its console was made for it alone: no other process
 // attached to it (not the cmd or PowerShell it was started from) and a window of its own

@@ -225,7 +225,7 @@ void presentCells(const Screen& s) {
         return;
     }
     ConsoleCell cells[screenRows * screenColumns];
-    screenCells(s, cells);
+    consoleCells(con.output, s, cells);
     static CHAR_INFO out[screenRows * screenColumns];
     for (int i = 0; i < screenRows * screenColumns; ++i) {
         out[i].Char.UnicodeChar = static_cast<WCHAR>(cells[i].character);
