@@ -107,8 +107,9 @@ class WindowsConsoleWindow : public testing::TestWithParam<const char*> {
     void SetUp() override {
         if (!windowsPrograms())
             GTEST_SKIP() << "the programs under test are not Windows programs";
-        if (!fs::exists("/usr/bin/xvfb-run") || !fs::exists("/usr/bin/Xvfb"))
-            GTEST_SKIP() << "no virtual X server (Debian: xvfb)";
+        if (!fs::exists("/usr/bin/xvfb-run") || !fs::exists("/usr/bin/Xvfb") ||
+            !fs::exists("/usr/bin/xauth"))
+            GTEST_SKIP() << "no virtual X server (Debian: xvfb, xauth)";
     }
 
     std::string build() const { return GetParam(); }
