@@ -3,7 +3,9 @@
 // from the console are the screen the same run shows on a terminal, colours included. The
 // same for a build that finds no virtual-terminal mode anywhere, as on Windows 7. Skipped
 // for the other builds' programs and without a virtual X server.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -96,6 +98,31 @@ bool windowsPrograms() {
     return bytes && bytes->starts_with("MZ");
 }
 
+// Wine's programs of one prefix share its desktop, which draws on the display the first of
+// them found: the window runs have a prefix of their own, one run at a time, each on its
+// own display and ended with the prefix's server.
+std::string windowPrefix() {
+    const char* prefix = std::getenv("WINEPREFIX");
+    const char* home = std::getenv("HOME");
+    return (prefix != nullptr ? std::string(prefix)
+                              : std::string(home != nullptr ? home : "/tmp") + "/.wine") +
+           "-window";
+}
+
+struct PrefixLock {
+    PrefixLock() : fd(open((windowPrefix() + ".lock").c_str(), O_CREAT | O_RDWR, 0644)) {
+        if (fd >= 0)
+            flock(fd, LOCK_EX);
+    }
+    ~PrefixLock() {
+        if (fd >= 0)
+            close(fd);
+    }
+    PrefixLock(const PrefixLock&) = delete;
+    PrefixLock& operator=(const PrefixLock&) = delete;
+    int fd;
+};
+
 // The two builds whose programs are tried: the programs themselves, which find Wine's
 // window takes no codes it would draw, and the build that takes no virtual-terminal mode.
 std::string programIn(const std::string& build, const std::string& name) {
@@ -123,6 +150,7 @@ class WindowsConsoleWindow : public testing::TestWithParam<const char*> {
         fs::remove(record);
         PlainOptions o;
         o.workDir = scratch.path;
+        o.env = {"WINEPREFIX=" + windowPrefix()};
         // A display of its own, the first free one from a number of the test's own, so that
         // tests running side by side do not try the same.
         o.args = {"-a", "-n", std::to_string(200 + getpid() % 700), "-s", "-screen 0 1024x768x24"};
@@ -131,6 +159,10 @@ class WindowsConsoleWindow : public testing::TestWithParam<const char*> {
             wine += "'" + word + "' ";
         const std::string shown = programPath("console_screen.exe");
         const std::string typed = "'" + (keys.empty() ? std::string("-") : keys) + "'";
+        const std::string launcher = programLauncher().empty() ? "" : programLauncher()[0];
+        const std::string server =
+            " ; '" + launcher.substr(0, launcher.rfind('/') + 1) + "wineserver' -k; '" +
+            launcher.substr(0, launcher.rfind('/') + 1) + "wineserver' -w";
         if (alone) {
             // Found by a name no other test's program has: Wine's processes of one prefix
             // all see one another.
@@ -141,14 +173,15 @@ class WindowsConsoleWindow : public testing::TestWithParam<const char*> {
                           {"sh", "-c",
                            wine + "wineconsole '" + scratch.file(name) + "' & " + wine + "'" +
                                shown + "' --attach '" + record + "' " + typed + " " + name +
-                               "; wait"});
+                               "; wait" + server});
         } else {
             o.args.insert(o.args.end(),
                           {"sh", "-c",
                            wine + "wineconsole '" + shown + "' '" + record + "' " + typed + " '" +
-                               programIn(build(), program) + "'"});
+                               programIn(build(), program) + "'" + server});
         }
-        const PlainResult r = runPlain("/usr/bin/xvfb-run", o, milliseconds(60000));
+        const PrefixLock lock;
+        const PlainResult r = runPlain("/usr/bin/xvfb-run", o, milliseconds(90000));
         WindowRun run = readRecord(record);
         if (!r.started || r.hung)
             run.failure = "wineconsole did not run to its end: " + r.err;
