@@ -88,6 +88,9 @@ TEST_F(WindowsConsole, NamesInAnyCaseAreTheFile) {
         EXPECT_EQ(s.rowText(10), "    Vornakil Name.. : Grak");
         s.sendBytes("q");
         EXPECT_EQ(s.waitForExit(), 0);
+        // Alone in the console Wine made for it, but on a terminal, which stays: no key is
+        // asked for.
+        EXPECT_FALSE(s.findText("Press any key")) << s.dump();
         EXPECT_EQ(readFileBytes(scratch.file(name)), threeRaiders());
     }
 }
