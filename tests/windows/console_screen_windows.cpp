@@ -5,12 +5,13 @@
 //       runs the program in this console, which it then shares with this one
 //   console_screen --attach <out-file> <keys> <file-name>
 //       attaches to the console of a program already running alone in its own, found by
-//       its file name ("viewer.exe") within 10 s, 2 s after it is found
+//       its file name ("viewer.exe") within 10 s, 3 s after it is found
 // <keys> are typed one by one as key events ("-" for none); a "@" sends Ctrl-C to the
 // console's processes instead, a "!" Ctrl-Break (which Wine turns into a signal that
-// reaches no control handler). A screen is taken when the cells have stood still for 700 ms
-// or the program has ended. The file holds, per screen, "screen", 25 rows of text (UTF-8),
-// 25 rows of 80 two-digit hex attributes, "cursor <column> <row>" and "running <0|1>"; then
+// reaches no control handler). A screen is taken once the cells have changed (the first:
+// once they show anything) and then stood still for 700 ms, or once the program has ended.
+// The file holds, per screen, "screen", 25 rows of text (UTF-8), 25 rows of 80 two-digit
+// hex attributes, "cursor <column> <row>" and "running <0|1>"; then
 // "attributes <before> <after>" (the console's own colours before the run and after it)
 // and "status <n>" (259 for a program still running 10 s after the last key). Ends with 1
 // when the program cannot be started or found or the file cannot be written, else 0.
@@ -64,11 +65,22 @@ bool same(const Cells& a, const Cells& b) {
     return a.cursor.X == b.cursor.X && a.cursor.Y == b.cursor.Y;
 }
 
-// The cells once they have stood still for 700 ms, or once the program has ended.
-Cells settled(HANDLE out, COORD topLeft, HANDLE process) {
+bool blank(const Cells& c) {
+    for (const CHAR_INFO& cell : c.cells)
+        if (cell.Char.UnicodeChar != L' ' && cell.Char.UnicodeChar != 0)
+            return false;
+    return true;
+}
+
+// The cells once they have changed from what they were (or, with from null, once they
+// show anything) and then stood still for 700 ms, or once the program has ended; a slow
+// start or a slow answer to a key is waited for up to 10 s.
+Cells settled(HANDLE out, COORD topLeft, HANDLE process, const Cells* from) {
     Cells last{};
     readCells(out, topLeft, last);
-    DWORD stillSince = GetTickCount();
+    bool changed = from == nullptr ? !blank(last) : !same(last, *from);
+    const DWORD started = GetTickCount();
+    DWORD stillSince = started;
     for (;;) {
         const bool ended = WaitForSingleObject(process, 100) == WAIT_OBJECT_0;
         Cells now{};
@@ -76,8 +88,10 @@ Cells settled(HANDLE out, COORD topLeft, HANDLE process) {
         if (!same(now, last)) {
             last = now;
             stillSince = GetTickCount();
+            changed = true;
         }
-        if (ended || GetTickCount() - stillSince >= 700) {
+        const bool waitedEnough = GetTickCount() - started >= 10000;
+        if (ended || ((changed || waitedEnough) && GetTickCount() - stillSince >= 700)) {
             last.running = !ended;
             return last;
         }
@@ -167,7 +181,7 @@ int main(int argc, char** argv) {
                           : nullptr;
         // The program looks at who shares its console as it starts: it is given time to
         // find itself alone before this one joins.
-        Sleep(2000);
+        Sleep(3000);
         FreeConsole();
         if (process == nullptr || !AttachConsole(id)) {
             std::fprintf(stderr, "cannot attach to %s: error %lu\n", args[3], GetLastError());
@@ -198,7 +212,7 @@ int main(int argc, char** argv) {
         process = started.hProcess;
     }
     std::vector<Cells> screens;
-    screens.push_back(settled(out, topLeft, process));
+    screens.push_back(settled(out, topLeft, process, nullptr));
     const std::string keys = std::strcmp(args[2], "-") == 0 ? "" : args[2];
     for (char key : keys) {
         if (key == '!')
@@ -207,7 +221,8 @@ int main(int argc, char** argv) {
             GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
         else
             typeKey(in, key);
-        screens.push_back(settled(out, topLeft, process));
+        const Cells typedAt = screens.back();
+        screens.push_back(settled(out, topLeft, process, &typedAt));
     }
     WaitForSingleObject(process, 10000);
     DWORD status = 259;
