@@ -1,6 +1,12 @@
-# What a keeper on Windows downloads: vornakil-tools-<version>-windows-x64.zip, both
-# programs with the README and the licence, made by every build of the windows preset.
-set(windows_zip_name vornakil-tools-${PROJECT_VERSION}-windows-x64)
+# What a keeper on Windows downloads: vornakil-tools-<version>-windows-x64.zip (preset
+# windows) or -windows-x86.zip (preset windows-x86, 32-bit Windows), both programs with the
+# README and the licence, made by every build of either preset.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(windows_architecture x86)
+else()
+  set(windows_architecture x64)
+endif()
+set(windows_zip_name vornakil-tools-${PROJECT_VERSION}-windows-${windows_architecture})
 set(windows_zip ${CMAKE_BINARY_DIR}/${windows_zip_name}.zip)
 set(windows_zip_dir ${CMAKE_BINARY_DIR}/zip/${windows_zip_name})
 add_custom_command(

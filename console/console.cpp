@@ -16,6 +16,7 @@ namespace {
 Screen screen;
 bool readsKeys = true;
 bool breakPending = false; // Ctrl-C seen, acted on at the next write or key read
+bool brokenOff = false;    // the run ends by Ctrl-C: no key is asked for after it
 bool inputEnded = false;
 KeyDecoder decoder;
 std::string keyQueue; // decoded keys not yet handed out
@@ -24,6 +25,7 @@ std::chrono::steady_clock::time_point lastInput = std::chrono::steady_clock::now
 
 [[noreturn]] void endOnBreak() {
     breakPending = false;
+    brokenOff = true;
     writeText(screen, "^C");
     writeLine(screen);
     exitProgram(255);
@@ -223,7 +225,10 @@ void pause(int ms) {
 void exitProgram(int status) {
     afterWrite();
     consoleShutdown();
-    std::exit(statusAfterOutput(status));
+    const int finalStatus = statusAfterOutput(status);
+    if (!brokenOff)
+        ttyKeepWindowOpen();
+    std::exit(finalStatus);
 }
 
 int statusAfterOutput(int status) {

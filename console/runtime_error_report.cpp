@@ -20,5 +20,7 @@ void checkIo(CodeLocation at) {
         return;
     consoleShutdown();
     ttyWriteOutput(runtimeErrorLine(error, at));
-    std::_Exit(statusAfterOutput(error & 0xFF));
+    const int finalStatus = statusAfterOutput(error & 0xFF);
+    ttyKeepWindowOpen();
+    std::_Exit(finalStatus);
 }

@@ -26,6 +26,12 @@ void ttyPresentForKeys(const Screen& s);
 // that is written to it afterwards. Safe to call twice.
 void ttyStop(const Screen& s);
 
+// At the very end of a run that was not broken off, once the terminal is given back: where
+// the program's console window was opened for this run alone (a Windows program started
+// from Explorer), asks for a key on a line of its own and waits for one, so that the window
+// does not close over the final screen. Does nothing anywhere else.
+void ttyKeepWindowOpen();
+
 // Writes bytes beside the screen to standard output: the run-time error report. A noted
 // signal that gives the terminal back (any but a resize or a continue) cuts short this
 // write and the screen's, however long the terminal would keep them waiting.

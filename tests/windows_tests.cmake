@@ -31,15 +31,33 @@ foreach(name keys_test raider_words_test record_test screen_test)
                        PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
 endforeach()
 
+# The programs load on Windows 7 and later: nothing imported that Windows 7 lacks. The
+# check itself refuses a program that calls a function of Windows 8.
+add_test(NAME Windows.ProgramsLoadOnWindows7
+         COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP}
+                 "-DPROGRAMS=$<TARGET_FILE:creator>;$<TARGET_FILE:viewer>"
+                 -P ${PROJECT_SOURCE_DIR}/cmake/check_windows_imports.cmake)
+add_executable(planted_imports_windows windows/planted_imports_windows.cpp)
+set_target_properties(planted_imports_windows PROPERTIES
+                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+add_test(NAME Windows.ImportCheckRefusesWindows8Calls
+         COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP}
+                 -DPROGRAMS=$<TARGET_FILE:planted_imports_windows>
+                 -P ${PROJECT_SOURCE_DIR}/cmake/check_windows_imports.cmake)
+set_tests_properties(Windows.ImportCheckRefusesWindows8Calls PROPERTIES
+    PASS_REGULAR_EXPRESSION "planted_imports_windows.exe: KERNEL32[ \n]+GetSystemTimePreciseAsFileTime")
+
 # For the end-to-end tests, which the build machine's own build of the tests runs (preset
 # windows-e2e): the programs under the names the tests start them by. Wine runs a Windows
-# program whatever its name.
+# program whatever its name; another Windows program starts one by its .exe name.
 set(programs_for_tests ${CMAKE_CURRENT_BINARY_DIR}/programs)
 add_custom_command(
     OUTPUT ${programs_for_tests}/creator ${programs_for_tests}/viewer
     COMMAND ${CMAKE_COMMAND} -E make_directory ${programs_for_tests}
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:creator> ${programs_for_tests}/creator
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:viewer> ${programs_for_tests}/viewer
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:creator> ${programs_for_tests}/creator.exe
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:viewer> ${programs_for_tests}/viewer.exe
     DEPENDS creator viewer VERBATIM)
 add_custom_target(programs_for_tests ALL
                   DEPENDS ${programs_for_tests}/creator ${programs_for_tests}/viewer)
@@ -54,6 +72,22 @@ add_executable(console_keeper_windows windows/console_keeper_windows.cpp)
 set_target_properties(console_keeper_windows PROPERTIES OUTPUT_NAME console_keeper
                       RUNTIME_OUTPUT_DIRECTORY ${programs_for_tests})
 
+# A Windows program that runs another in its console and reads the console's cells back,
+# for the tests in Wine's console window.
+add_executable(console_screen_windows windows/console_screen_windows.cpp)
+set_target_properties(console_screen_windows PROPERTIES OUTPUT_NAME console_screen
+                      RUNTIME_OUTPUT_DIRECTORY ${programs_for_tests})
+# The programs as a console of Windows 7 has them, which takes no virtual-terminal mode:
+# drawn through the console's cells wherever they run.
+foreach(program creator viewer)
+  add_executable(${program}_old_console ${PROJECT_SOURCE_DIR}/${program}/main.cpp
+                                        windows/no_virtual_terminal.cpp)
+  target_include_directories(${program}_old_console PRIVATE ${PROJECT_SOURCE_DIR}/platform/windows)
+  target_link_libraries(${program}_old_console PRIVATE ${program}_lib)
+  set_target_properties(${program}_old_console PROPERTIES OUTPUT_NAME ${program}
+                        RUNTIME_OUTPUT_DIRECTORY ${programs_for_tests}/old_console)
+endforeach()
+
 # The console's key events as PC keys: the Windows platform's own mapping.
 add_executable(console_keys_test windows/console_keys_test.cpp
                                  ${PROJECT_SOURCE_DIR}/platform/windows/console_keys.cpp)
@@ -61,6 +95,15 @@ target_include_directories(console_keys_test PRIVATE ${PROJECT_SOURCE_DIR}/platf
 target_link_libraries(console_keys_test PRIVATE vornakil_core gtest_main)
 set_target_properties(console_keys_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 gtest_discover_tests(console_keys_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                     PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
+
+# Line ends of output that is not a console.
+add_executable(line_ends_test windows/line_ends_test.cpp
+                              ${PROJECT_SOURCE_DIR}/platform/windows/line_ends.cpp)
+target_include_directories(line_ends_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/windows)
+target_link_libraries(line_ends_test PRIVATE gtest_main)
+set_target_properties(line_ends_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+gtest_discover_tests(line_ends_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                      PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
 
 # The screen as the cells of a console without virtual-terminal mode.

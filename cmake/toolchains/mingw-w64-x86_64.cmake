@@ -1,27 +1,6 @@
 # Windows x64 console programs, cross-compiled with Debian's MinGW-w64
-# (g++-mingw-w64-x86-64) and linked statically: the .exe files need no DLL beyond the
-# system's own. Programs and tests run here under Wine (wine64), started by ctest through
-# the cross-compiling emulator.
-set(CMAKE_SYSTEM_NAME Windows)
+# (g++-mingw-w64-x86-64), run here under wine64.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
 set(mingw_triplet x86_64-w64-mingw32)
-# The POSIX thread model, for the C++ runtime's threads and mutexes.
-find_program(CMAKE_CXX_COMPILER NAMES ${mingw_triplet}-g++-posix ${mingw_triplet}-g++ REQUIRED)
-find_program(CMAKE_C_COMPILER NAMES ${mingw_triplet}-gcc-posix ${mingw_triplet}-gcc)
-find_program(CMAKE_RC_COMPILER NAMES ${mingw_triplet}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${mingw_triplet})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-# MinGW-w64 declares the C library's reentrant time functions (localtime_r) only when asked.
-set(CMAKE_CXX_FLAGS_INIT "-D_POSIX_THREAD_SAFE_FUNCTIONS=200112L")
-
-# Debian's wine64 package puts the loader beside its libraries, not on the PATH.
-find_program(VORNAKIL_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-if(VORNAKIL_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${VORNAKIL_WINE})
-endif()
+set(VORNAKIL_WINE_NAMES wine64 wine)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

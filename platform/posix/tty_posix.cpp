@@ -290,3 +290,6 @@ void ttyDieBySignal(const Screen& s, int sig) {
     ttyStop(s);
     dieBySignal(sig);
 }
+
+// A terminal's window stays when the program ends.
+void ttyKeepWindowOpen() {}

@@ -10,7 +10,9 @@
 
 #include "console_cells.h"
 #include "console_control.h"
+#include "console_host.h"
 #include "console_keys.h"
+#include "line_ends.h"
 #include "presenter.h"
 #include "windows_error.h"
 
@@ -106,11 +108,6 @@ void readConsoleSize() {
     }
 }
 
-bool underWine() {
-    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 // Wine's console on a terminal passes escape sequences on, but counts their bytes as
 // columns and breaks the row where they add up to its width: under Wine the buffer is made
 // as wide as it goes for the run, which leaves the rows to the escape sequences.
@@ -128,7 +125,14 @@ void noteOutputError(DWORD error) {
         con.outputError = static_cast<int>(error != 0 ? error : ERROR_WRITE_FAULT);
 }
 
+LineEnds fileLineEnds; // of output that is not a console
+
 void writeOutput(std::string_view bytes) {
+    std::string withCrLf;
+    if (!con.outputIsConsole) {
+        appendWithCrLf(bytes, fileLineEnds, withCrLf);
+        bytes = withCrLf;
+    }
     size_t done = 0;
     while (done < bytes.size()) {
         DWORD n = 0;
@@ -154,7 +158,7 @@ bool writeCells(const Screen& s) {
         return false;
     }
     ConsoleCell cells[screenRows * screenColumns];
-    screenCells(s, cells);
+    consoleCells(con.output, s, cells);
     static CHAR_INFO out[screenRows * screenColumns];
     for (int i = 0; i < screenRows * screenColumns; ++i) {
         out[i].Char.UnicodeChar = static_cast<WCHAR>(cells[i].character);
@@ -188,9 +192,9 @@ void takeOutput() {
     con.savedOutputCodePage = GetConsoleOutputCP();
     const DWORD vt = con.savedOutputMode | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT |
                      ENABLE_VIRTUAL_TERMINAL_PROCESSING;
-    if (SetConsoleMode(con.output, vt | DISABLE_NEWLINE_AUTO_RETURN)) {
+    if (setVirtualTerminalMode(con.output, vt | DISABLE_NEWLINE_AUTO_RETURN)) {
         con.outputModeSet = true;
-    } else if (SetConsoleMode(con.output, vt)) {
+    } else if (setVirtualTerminalMode(con.output, vt)) {
         con.outputModeSet = true;
         target.lateWrap = false;
     } else {
@@ -285,6 +289,7 @@ void ttyStart(bool readsKeys) {
     con.outputIsConsole = GetConsoleMode(con.output, &con.savedOutputMode) != 0;
     wakeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
+    noteOwnConsole(con.output);
     takeOutput();
     readConsoleSize();
     widenBufferUnderWine();

@@ -4,8 +4,12 @@
 #
 #   buildPackages   building the two programs (and the sample tool) and nothing else
 #   testPackages    the tests, the benchmarks, the fuzz target and the package checks
-#   windowsPackages the Windows build (MinGW-w64) and its tests under Wine; scripts/test
-#                   skips that part without them
+#   windowsPackages the Windows build (MinGW-w64) and its tests under Wine, in Wine's
+#                   console window too (on a virtual X server); scripts/test skips that
+#                   part without them
+#   windowsX86Packages
+#                   the same for 32-bit Windows: MinGW-w64 for i686 and 32-bit Wine (i386,
+#                   a foreign architecture added by scripts/test as root)
 #   arm64Packages, armhfPackages
 #                   the arm64 and armhf builds (cross compilers, multiarch libraries) and
 #                   their tests under qemu, and their Debian packages (dpkg-buildpackage
@@ -26,7 +30,9 @@ testPackages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang-14
               libclang-rt-14-dev strace groff-base man-db dpkg-dev file lintian devscripts
               ncurses-base ncurses-term debhelper tmux screen)
 # shellcheck disable=SC2034
-windowsPackages=(g++-mingw-w64-x86-64 wine64 googletest)
+windowsPackages=(g++-mingw-w64-x86-64 wine64 googletest xvfb xauth)
+# shellcheck disable=SC2034
+windowsX86Packages=(g++-mingw-w64-i686 wine32:i386 googletest xvfb xauth)
 # shellcheck disable=SC2034
 arm64Packages=(crossbuild-essential-arm64 qemu-user-static libc6:arm64 libstdc++6:arm64
                libasound2-dev:arm64 libncurses-dev:arm64 libvterm-dev:arm64

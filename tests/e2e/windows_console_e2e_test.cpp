@@ -24,6 +24,12 @@ bool windowsPrograms() {
     return bytes && bytes->starts_with("MZ");
 }
 
+void expectCrLfOnly(const std::string& text) {
+    for (size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1))
+        ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "a line feed alone at byte " << i << ":\n"
+                                                  << text;
+}
+
 // Keys are typed once the terminal reads them unechoed: Wine's console sets it raw a moment
 // after the program first looks at its input.
 class WindowsConsole : public testing::Test {
@@ -82,6 +88,9 @@ TEST_F(WindowsConsole, NamesInAnyCaseAreTheFile) {
         EXPECT_EQ(s.rowText(10), "    Vornakil Name.. : Grak");
         s.sendBytes("q");
         EXPECT_EQ(s.waitForExit(), 0);
+        // Alone in the console Wine made for it, but on a terminal, which stays: no key is
+        // asked for.
+        EXPECT_FALSE(s.findText("Press any key")) << s.dump();
         EXPECT_EQ(readFileBytes(scratch.file(name)), threeRaiders());
     }
 }
@@ -96,9 +105,26 @@ TEST_F(WindowsConsole, OutputThatIsNoConsoleGetsThePageAsText) {
     EXPECT_EQ(s.waitForExit(), 0);
     const std::string& text = s.pipeOutput();
     EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
-    EXPECT_NE(text.find("\n      Vornakil Record No. 1 of 2\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\n    Vornakil Name.. : Grak\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\n      Enter Command - [+ - Q]\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\n      Vornakil Record No. 1 of 2\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\n    Vornakil Name.. : Grak\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\n      Enter Command - [+ - Q]\r\n"), std::string::npos) << text;
+    expectCrLfOnly(text);
+}
+
+// A file whose slot 1 is cut short: the creator's screen and then its run-time error line,
+// every line ended as Windows' own tools end them.
+TEST_F(WindowsConsole, OutputThatIsNoConsoleEndsEveryLineWithCrLf) {
+    writeFileBytes(scratch.file("VORNAKIL.DAT"), recordBytes(Raider{}) + "short");
+    PtyOptions o = inScratch();
+    o.stdoutToPipe = true;
+    o.stdinFile = "/dev/null";
+    PtySession s;
+    ASSERT_TRUE(s.start(programPath("creator"), o));
+    EXPECT_EQ(s.waitForExit(), 100);
+    const std::string& text = s.pipeOutput();
+    EXPECT_NE(text.find("The Invincible Vornakil Creator"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nRuntime error 100 at "), std::string::npos) << text;
+    expectCrLfOnly(text);
 }
 
 // The console's modes and output code page as found, after a run ended by a key, one ended

@@ -1,0 +1,26 @@
+# What the Windows cross builds share: Debian's MinGW-w64 for the triplet, linked statically
+# so that the .exe files need no DLL beyond the system's own, and Wine to run what the build
+# makes (ctest starts it through the cross-compiling emulator). The including file sets
+# mingw_triplet, CMAKE_SYSTEM_PROCESSOR and VORNAKIL_WINE_NAMES (the Wine loaders to look
+# for, first found first).
+set(CMAKE_SYSTEM_NAME Windows)
+
+# The POSIX thread model, for the C++ runtime's threads and mutexes.
+find_program(CMAKE_CXX_COMPILER NAMES ${mingw_triplet}-g++-posix ${mingw_triplet}-g++ REQUIRED)
+find_program(CMAKE_C_COMPILER NAMES ${mingw_triplet}-gcc-posix ${mingw_triplet}-gcc)
+find_program(CMAKE_RC_COMPILER NAMES ${mingw_triplet}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${mingw_triplet})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# MinGW-w64 declares the C library's reentrant time functions (localtime_r) only when asked.
+set(CMAKE_CXX_FLAGS_INIT "-D_POSIX_THREAD_SAFE_FUNCTIONS=200112L")
+
+# Debian's Wine packages put the loaders beside their libraries, not on the PATH.
+find_program(VORNAKIL_WINE NAMES ${VORNAKIL_WINE_NAMES} PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+if(VORNAKIL_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${VORNAKIL_WINE})
+endif()
