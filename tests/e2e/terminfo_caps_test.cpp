@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "plain_run.h"
@@ -93,13 +94,43 @@ Screen boxesAndText() {
     return s;
 }
 
+// A description without addressing gets the screen as lines of text: each row's glyphs as
+// the codeset shows them, to the row's last one that is not blank.
+testing::AssertionResult showsText(const Screen& s, const RenderTarget& t) {
+    std::string text;
+    renderText(s, t, text);
+    TermView term(screenRows + 1, screenColumns, decodesUtf8(t));
+    term.feed("\x1b[20h"); // each '\n' back to column 1, as the tty's carriage return does
+    term.feed(text);
+    std::ostringstream diff;
+    for (int row = 1; row <= screenRows; ++row) {
+        for (int column = 1; column <= screenColumns; ++column) {
+            const uint8_t ch = cellAt(s, column, row).ch;
+            const char32_t want = ch == 0 ? U' ' : shownGlyph(ch, t);
+            if (term.cell(column, row).ch != want)
+                diff << "\n  column " << column << " row " << row << ": expected U+" << std::hex
+                     << static_cast<uint32_t>(want) << ", shown U+"
+                     << static_cast<uint32_t>(term.cell(column, row).ch) << std::dec;
+        }
+    }
+    if (diff.str().empty())
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << diff.str() << "\n" << term.dump();
+}
+
 TEST(TerminfoTarget, ScreensShowThroughEveryDescription) {
     for (const TermCase& k : terms) {
-        if (k.plainText)
-            continue;
         for (Codeset codeset : {Codeset::utf8, Codeset::ascii}) {
             RenderTarget t = terminfoTarget(k.term, TtyOutput{});
             t.codeset = codeset;
+            if (k.plainText) {
+                Screen next = boxesAndText();
+                moveCursor(next, 5, 3);
+                writeText(next, "Raider \xC4\xC4 2");
+                for (const Screen& s : {boxesAndText(), next})
+                    EXPECT_TRUE(showsText(s, t)) << k.term << " " << int(codeset);
+                continue;
+            }
             auto term = terminalFor(t);
             const Screen first = boxesAndText();
             TerminalPen pen;
