@@ -21,17 +21,17 @@ bool sameCells(const Cell* a, const Cell* b, int count) {
     return std::memcmp(a, b, sizeof(Cell) * static_cast<size_t>(count)) == 0;
 }
 
+uint32_t bitsOf(const Cell& c) {
+    return std::bit_cast<uint32_t>(c);
+}
+
 // Narrows [first, last) to the columns from the first cell that differs to the last one;
 // the rows must differ somewhere in it.
 void narrowToDifferences(const Cell* a, const Cell* b, int& first, int& last) {
-    while (a[last - 1] == b[last - 1])
+    while (bitsOf(a[last - 1]) == bitsOf(b[last - 1]))
         --last;
-    while (a[first] == b[first])
+    while (bitsOf(a[first]) == bitsOf(b[first]))
         ++first;
-}
-
-uint32_t bitsOf(const Cell& c) {
-    return std::bit_cast<uint32_t>(c);
 }
 
 constexpr uint32_t charBits = std::bit_cast<uint32_t>(Cell{0xFF, 0, 0, false});
