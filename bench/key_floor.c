@@ -7,6 +7,9 @@
  *                      the first flip's again), until "q" or the end of input; the flips
  *                      must bring the page back to where they began (a whole number of
  *                      rounds of the file's raiders), so that they can go round again
+ *
+ * The frames are the bytes as the terminal received them from the viewer, so output
+ * processing is off too: with it, each "\r\n" in them would arrive as "\r\r\n".
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -45,6 +48,7 @@ int main(int argc, char** argv) {
     if (terminal) {
         raw = saved;
         raw.c_lflag &= (tcflag_t) ~(ECHO | ICANON | IEXTEN);
+        raw.c_oflag &= (tcflag_t)~OPOST;
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
         tcsetattr(0, TCSANOW, &raw);

@@ -1,7 +1,16 @@
 // ncurses_peer: ncurses drawing the same viewer pages as screen_bytes, for the byte counts
 // side by side: each cell put with its glyph, a colour pair for its foreground and
-// background and A_BLINK, the cursor where the page has it, TERM=xterm-256color, 80x25, a
-// UTF-8 locale. One line per page set:
+// background and A_BLINK, the cursor where the page has it, 80x25, a UTF-8 locale.
+//
+//   ncurses_peer                  as it comes: TERM=xterm-256color, whose bce and rep it
+//                                 trusts, and the terminal's default background taken
+//                                 to be black
+//   ncurses_peer --told TERM      told what the viewer knows: TERM an entry without bce
+//                                 and rep (scripts/bench compiles one), and
+//                                 use_default_colors(), so the terminal's own colours are
+//                                 not taken to be black
+//
+// One line per page set:
 //
 //   SET first MEDIAN WORST flip MEDIAN WORST
 //
@@ -40,6 +49,9 @@ struct Peer {
     SCREEN* screen = nullptr;
 };
 
+const char* term = "xterm-256color";
+bool defaultColours = false;
+
 void start(Peer& p) {
     p.out = std::tmpfile();
     p.in = std::fopen("/dev/null", "r");
@@ -47,12 +59,14 @@ void start(Peer& p) {
         std::perror("ncurses_peer");
         std::exit(1);
     }
-    p.screen = newterm("xterm-256color", p.out, p.in);
+    p.screen = newterm(term, p.out, p.in);
     if (!p.screen) {
-        std::fprintf(stderr, "ncurses_peer: no xterm-256color\n");
+        std::fprintf(stderr, "ncurses_peer: no %s\n", term);
         std::exit(1);
     }
     start_color();
+    if (defaultColours)
+        use_default_colors();
     for (int fg = 0; fg < 16; ++fg)
         for (int bg = 0; bg < 8; ++bg)
             init_pair(static_cast<short>(1 + fg * 8 + bg), ansi(fg), ansi(bg));
@@ -104,7 +118,14 @@ size_t firstPage(const Peer& p) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--told") == 0) {
+        term = argv[2];
+        defaultColours = true;
+    } else if (argc != 1) {
+        std::fputs("usage: ncurses_peer [--told TERM]\n", stderr);
+        return 2;
+    }
     std::setlocale(LC_ALL, "C.UTF-8");
     setenv("LINES", "25", 1);
     setenv("COLUMNS", "80", 1);

@@ -10,7 +10,9 @@
 //                                                 and of each flip written to OUT, each
 //                                                 after its length (4 bytes, little-endian)
 //   pty_bench latency DIR FLIPS PROGRAM [ARGS]    as flip: the median time from typing a
-//                                                 "+" to its page on the screen
+//                                                 "+" to its page on the screen with the
+//                                                 cursor back behind the prompt, which
+//                                                 the page's last bytes put there
 //
 // PROGRAM is a path, not looked up in PATH; it may be a wrapper (strace, time) around
 // the viewer or the creator. Prints one line of figures; the exit status is 0 when every
@@ -79,6 +81,9 @@ std::string nameRow(const RaiderFile& f, int32_t slot) {
         row.pop_back();
     return row;
 }
+
+// Where the cursor waits for a key: behind the prompt on row 22.
+constexpr TermPos promptEnd{31, 22};
 
 struct Page {
     std::string numberRow;
@@ -214,9 +219,16 @@ int keyLatency(const std::string& dir, long flips, const std::vector<std::string
     for (long i = 0; i < flips; ++i) {
         waitForQuiet(s);
         slot = slot == f.raiders ? 1 : slot + 1;
+        const Page page = expectedPage(f, slot);
         const auto start = Clock::now();
         s.sendBytes("+");
-        if (!waitForPage(s, f, slot))
+        const bool shown = report(s.waitUntil(
+            [&] {
+                return s.rowText(8) == page.numberRow && s.rowText(10) == page.nameRow &&
+                       s.cursor() == promptEnd;
+            },
+            longWait, "the page of slot " + std::to_string(slot)));
+        if (!shown)
             return 1;
         micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }

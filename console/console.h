@@ -2,9 +2,10 @@
 // characters, the keyboard and the speaker. Drawing goes to an in-memory screen that is
 // shown on the terminal whenever the program is about to wait, and at exit.
 //
-// Signals are only noted where they arrive (terminal.h); the console acts on them at its
-// safe points, and nowhere else: after every write to the screen, in readKey before and
-// after its wait, in pause after each stretch of the wait, and in exitProgram. There a
+// Signals are only noted where they arrive (tty.h: ttySignalNoted, ttyTakeSignal); the
+// console acts on them at its safe points, and nowhere else: after every write to the
+// screen, in readKey before and after its wait, in pause after each stretch of the wait,
+// and in exitProgram. There a
 // Ctrl-C ends the run with "^C" and status 255, Ctrl-Z gives the terminal back and stops,
 // a resize repaints, and any other noted signal gives the terminal back and ends the run
 // as the signal would.

@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "creator.h"
+#include "screen_items.h"
 
 namespace creator {
 
@@ -16,11 +17,6 @@ void writeBorder(char left, char fill, int count, char right) {
     writeText(left);
     writeText(std::string(static_cast<size_t>(count), fill));
     writeText(right);
-}
-
-void useColours(int text, int background) {
-    setTextColour(text);
-    setBackground(background);
 }
 
 // A framed banner row whose middle is written in colours of its own.

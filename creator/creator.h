@@ -71,12 +71,5 @@ void generateInvincible(VornakilRecord& r, ClockReading clock);
 void showStatistics(VornakilRecord& r);
 // Clears the row and writes the text centred on it; the cursor stays behind the text.
 void centreOnRow(int row, std::string_view text);
-std::string trimSpaces(std::string_view text);
-// The trimmed text as a signed decimal number; 0 when it is not one or overflows.
-int32_t valueOfText(std::string_view text);
-// The text with "," before its last three characters when its value is 1000 or more.
-std::string withThousandsComma(std::string_view text);
-// The number in decimal, right-aligned in at least width columns.
-std::string paddedNumber(int32_t n, int width);
 
 } // namespace creator

@@ -37,16 +37,14 @@ struct Setting {
     RenderTarget target;
 };
 
-// A terminal that erases in the background colour, erases and moves every way,
-// and draws lines in its alternate set.
+// A terminal that moves every way and draws lines in its alternate set.
 RenderTarget everyCapability() {
     RenderTarget t = ecma48Target();
-    t.eraseInBackground = t.newlineToColumnOne = true;
+    t.newlineToColumnOne = true;
     t.cursorUpBy = t.cursorDownBy = t.cursorForwardBy = t.cursorBackBy = true;
-    t.columnAddress = t.rowAddress = t.eraseChars = true;
+    t.columnAddress = t.rowAddress = true;
     t.carriageReturn = capString("\r");
     t.cursorBack = capString("\b");
-    t.clearToEnd = capString("\x1b[K");
     t.acsEnable = capString("\x1b)0");
     t.acsStart = capString("\x0e");
     t.acsEnd = capString("\x0f");

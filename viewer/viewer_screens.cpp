@@ -1,6 +1,7 @@
 #include <string_view>
 
 #include "console.h"
+#include "screen_items.h"
 #include "viewer.h"
 
 namespace viewer {
@@ -24,24 +25,17 @@ void startRow(int row) {
 }
 
 void numberRow(int row, std::string_view label, int16_t value) {
-    startRow(row);
-    writeText(label);
-    writeText(int32_t{value});
-    clearToEol();
+    writeRowItem(1, row, label, int32_t{value});
 }
 
 void textRow(int row, std::string_view label, const ShortString& value) {
-    startRow(row);
-    writeText(label);
-    writeText(shortStringValue(value));
-    clearToEol();
+    writeRowItem(1, row, label, shortStringValue(value));
 }
 
 } // namespace
 
 void drawViewerBanner() {
-    setTextColour(15);
-    setBackground(1);
+    useColours(15, 1);
     for (std::string_view row : bannerRows) {
         writeText(row);
         writeLine();

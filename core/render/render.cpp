@@ -12,8 +12,8 @@
 
 namespace {
 
-// Cells are compared as whole words and rows with memcmp: a Cell has no padding, and the
-// bool in it is only ever 0 or 1.
+// Cells are compared through their bits: a Cell has no padding, and the bool in it is only
+// ever 0 or 1.
 static_assert(sizeof(Cell) == 4 && std::has_unique_object_representations_v<Cell> &&
               std::is_trivially_copyable_v<Cell>);
 
@@ -21,42 +21,17 @@ bool sameCells(const Cell* a, const Cell* b, int count) {
     return std::memcmp(a, b, sizeof(Cell) * static_cast<size_t>(count)) == 0;
 }
 
-bool sameCell(const Cell* a, const Cell* b) {
-    return std::bit_cast<uint32_t>(*a) == std::bit_cast<uint32_t>(*b);
-}
-
-// Two cells as one word, to tell whether either differs.
-uint64_t pairAt(const Cell* c) {
-    uint64_t v;
-    std::memcpy(&v, c, sizeof v);
-    return v;
-}
-
-// Whether eight cells differ, as four words.
-bool eightDiffer(const Cell* a, const Cell* b) {
-    return ((pairAt(a) ^ pairAt(b)) | (pairAt(a + 2) ^ pairAt(b + 2)) |
-            (pairAt(a + 4) ^ pairAt(b + 4)) | (pairAt(a + 6) ^ pairAt(b + 6))) != 0;
-}
-
-// Narrows [first, last) to the columns from the first cell that differs to the last one,
-// eight cells at a time, then two, then one; the rows must differ somewhere in it.
-void narrowToDifferences(const Cell* a, const Cell* b, int& first, int& last) {
-    while (last - first >= 8 && !eightDiffer(a + last - 8, b + last - 8))
-        last -= 8;
-    while (last - first >= 2 && pairAt(a + last - 2) == pairAt(b + last - 2))
-        last -= 2;
-    while (sameCell(a + last - 1, b + last - 1))
-        --last;
-    while (last - first >= 8 && !eightDiffer(a + first, b + first))
-        first += 8;
-    while (last - first >= 2 && pairAt(a + first) == pairAt(b + first))
-        first += 2;
-    while (sameCell(a + first, b + first))
-        ++first;
-}
-
 uint32_t bitsOf(const Cell& c) {
     return std::bit_cast<uint32_t>(c);
+}
+
+// Narrows [first, last) to the columns from the first cell that differs to the last one;
+// the rows must differ somewhere in it.
+void narrowToDifferences(const Cell* a, const Cell* b, int& first, int& last) {
+    while (bitsOf(a[last - 1]) == bitsOf(b[last - 1]))
+        --last;
+    while (bitsOf(a[first]) == bitsOf(b[first]))
+        ++first;
 }
 
 constexpr uint32_t charBits = std::bit_cast<uint32_t>(Cell{0xFF, 0, 0, false});
@@ -70,18 +45,13 @@ bool looksSame(const Cell& a, const Cell& b) {
     return (differ & ~(fgBits | charBits)) == 0 && isBlank(a.ch) && isBlank(b.ch);
 }
 
-// What erasing leaves where the terminal erases in the current background.
-bool erasable(const Cell& c, uint8_t bg) {
-    return (bitsOf(c) & ~(fgBits | charBits)) == bitsOf(Cell{0, 0, bg, false}) && isBlank(c.ch);
-}
-
 // Palette colour numbers put blue in bit 0 and red in bit 2; ANSI colours the other way round.
 int ansiColour(int palette) {
     return ((palette & 1) << 2) | (palette & 2) | ((palette & 4) >> 2);
 }
 
-// The longest a move, a pen, a change of character set and a glyph can be, with room for
-// an erase after them.
+// The longest a move, a pen, a change of character set and a glyph can be, with room to
+// spare.
 constexpr int cellBytesMax = 16 + 16 + 2 * sizeof(CapString::bytes) + 3 + 8;
 constexpr int rowBufferSize = screenColumns * cellBytesMax;
 
@@ -137,36 +107,27 @@ inline void setPen(Painter& p, const Cell& c) {
         changePen(p, c);
 }
 
-struct RowBase {
-    const Cell* cells = nullptr; // what the terminal shows on the row, or
-    bool cleared = false;        // the row is erased in the background `clearedBg`
-    uint8_t clearedBg = 0;
-};
+// What the terminal shows on the row; nullptr when that is not known (every cell is sent).
+using RowBase = const Cell*;
 
-bool changedAt(const RowBase& base, const Cell* now, int col) {
-    if (base.cells)
-        return !looksSame(base.cells[col], now[col]);
-    if (base.cleared)
-        return !erasable(now[col], base.clearedBg);
-    return true;
+bool changedAt(RowBase base, const Cell* now, int col) {
+    return base == nullptr || !looksSame(base[col], now[col]);
 }
 
 // The first column in [col, last) whose cell has changed; last when none has.
-int nextChanged(const RowBase& base, const Cell* now, int col, int last) {
+int nextChanged(RowBase base, const Cell* now, int col, int last) {
     while (col < last && !changedAt(base, now, col))
         ++col;
     return col;
 }
 
 // Paints the changed cells of row r in [first, last).
-void paintRow(Painter& p, int r, const RowBase& base, int first, int last) {
+void paintRow(Painter& p, int r, RowBase base, int first, int last) {
     const RenderTarget& t = p.t;
     const Cell* now = p.cells[r];
     // The bottom right cell scrolls a terminal that wraps at once: it is left alone.
     if (r == p.rows - 1 && last == t.columns && t.autoMargin && !t.lateWrap)
         --last;
-    const int rowEnd = p.columns;
-    const bool canErase = t.eraseInBackground;
     int col = nextChanged(base, now, first, last);
     while (col < last) {
         if (!(p.cursorKnown && p.row == r && p.column == col))
@@ -206,38 +167,6 @@ void paintRow(Painter& p, int r, const RowBase& base, int first, int last) {
         int end = col + 1;
         while (end < last && looksSame(now[end], c))
             ++end;
-        const int run = end - col;
-
-        if (canErase && erasable(c, c.bg)) {
-            // Erase to the end of the row when the rest of the row is this blank; a wider
-            // terminal's cells past the screen are only erased in black.
-            // The run ends at the first cell unlike it; past `last` nothing has changed,
-            // and the blanks there count too.
-            const bool mayClear = t.clearToEnd.present() && t.clearToEnd.length < run &&
-                                  (t.columns <= screenColumns || c.bg == 0);
-            int blankTo = end;
-            if (mayClear && end == last)
-                while (blankTo < rowEnd && erasable(now[blankTo], c.bg))
-                    ++blankTo;
-            if (mayClear && blankTo == rowEnd) {
-                setCharacterSet(p, false);
-                setPen(p, c);
-                p.at = putText(p.at, t.clearToEnd.view());
-                break;
-            }
-            // Erase the run where that and the move past it beat writing it.
-            if (t.eraseChars && csiCost(run) < run) {
-                const int after = nextChanged(base, now, end, last);
-                const int skip = after < last ? (t.cursorForwardBy ? csiCost(run) : 8) : 0;
-                if (csiCost(run) + skip < run) {
-                    setCharacterSet(p, false);
-                    setPen(p, c);
-                    p.at = putCsi(p.at, run, 'X');
-                    col = after;
-                    continue;
-                }
-            }
-        }
         setPen(p, c);
         for (; col < end; ++col)
             putGlyph(p, g);
@@ -245,26 +174,16 @@ void paintRow(Painter& p, int r, const RowBase& base, int first, int last) {
     }
 }
 
-// The pen and clear that start a first paint, and the look of a cleared row.
-RowBase clearAll(Painter& p, std::string& out) {
+// The pen and clear that start a first paint. The terminal clears in its own colours, which
+// may not be black: every cell is then sent.
+void clearAll(Painter& p, std::string& out) {
     const RenderTarget& t = p.t;
-    RowBase base;
-    if (t.eraseInBackground) {
-        // Cleared in black: every cell that is a black blank is then done.
-        out += "\x1b[0;40m";
-        p.pen = TerminalPen{true, false, 7, 0, false};
-        base.cleared = true;
-        base.clearedBg = 0;
-    } else {
-        // Cleared in the terminal's own colours, which may not be black: every cell is sent.
-        out += "\x1b[0m";
-        p.pen = TerminalPen{};
-    }
+    out += "\x1b[0m";
+    p.pen = TerminalPen{};
     out += t.clearAll.present() ? t.clearAll.view() : std::string_view("\x1b[H\x1b[2J");
     p.cursorKnown = true;
     p.row = 0;
     p.column = 0;
-    return base;
 }
 
 // A long update is drawn with the cursor hidden, so it is not seen running over the screen.
@@ -282,11 +201,10 @@ void renderScreen(const Screen* shown, const Screen& next, const RenderTarget& t
     const bool lineDrawing = target.codeset != Codeset::utf8 && target.codeset != Codeset::cp437;
     Painter p{target, next.cells, pen, rows, columns, false, lineDrawing};
 
-    RowBase cleared;
     if (shown == nullptr) {
         if (lineDrawing && target.acsEnable.present())
             out += target.acsEnable.view();
-        cleared = clearAll(p, out);
+        clearAll(p, out);
     } else {
         p.cursorKnown = true;
         p.row = (shown->row <= rows ? shown->row : rows) - 1;
@@ -297,22 +215,14 @@ void renderScreen(const Screen* shown, const Screen& next, const RenderTarget& t
     char bytes[4 * rowBufferSize];
     p.at = bytes;
     for (int r = 0; r < rows; ++r) {
-        RowBase base = cleared;
+        RowBase base = nullptr;
         int first = 0;
         int last = columns;
         if (shown) {
-            base.cells = shown->cells[r];
-            if (sameCells(next.cells[r], base.cells, columns))
+            base = shown->cells[r];
+            if (sameCells(next.cells[r], base, columns))
                 continue;
-            narrowToDifferences(next.cells[r], base.cells, first, last);
-        } else if (base.cleared) {
-            const Cell* now = next.cells[r];
-            while (first < last && erasable(now[first], base.clearedBg))
-                ++first;
-            if (first == last)
-                continue;
-            while (erasable(now[last - 1], base.clearedBg))
-                --last;
+            narrowToDifferences(next.cells[r], base, first, last);
         }
         if (p.at - bytes > 3 * rowBufferSize) {
             out.append(bytes, static_cast<size_t>(p.at - bytes));

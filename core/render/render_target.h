@@ -52,10 +52,9 @@ struct RenderTarget {
     // No cursor addressing: the screen goes out as lines of text, no escape sequence.
     bool plainText = false;
 
-    // Erasing fills with the current background (bce). No description is trusted for this:
-    // a terminal that answers to a name with bce need not do it (GNU screen does not), and
-    // erases in its own background instead. Without it every black cell is sent.
-    bool eraseInBackground = false;
+    // Nothing is erased but the whole screen, by `clearAll`: a terminal answering to a name
+    // whose description has bce need not erase in the background colour (GNU screen does
+    // not), so every cell of a row is written, black blanks included.
     bool autoMargin = true; // am: writing the last column wraps
     bool lateWrap = true;   // xenl: the wrap waits for the next character
     // '\n' moves to column 1 of the next row (the terminal's line feed, with the tty
@@ -71,7 +70,6 @@ struct RenderTarget {
     bool cursorBackBy = false;    // cub: ESC [ n D
     bool columnAddress = false;   // hpa: ESC [ n G
     bool rowAddress = false;      // vpa: ESC [ n d
-    bool eraseChars = false;      // ech: ESC [ n X, used only where erasing is in the background
 
     CapString carriageReturn; // cr
     CapString cursorUp;       // cuu1
@@ -82,7 +80,6 @@ struct RenderTarget {
     CapString hideCursor;     // civis
     CapString showCursor;     // cnorm
     CapString clearAll;       // clear: the screen erased, the cursor home
-    CapString clearToEnd;     // el: erase to the end of the row, likewise
     CapString acsEnable;      // enacs
     CapString acsStart;       // smacs
     CapString acsEnd;         // rmacs

@@ -136,7 +136,8 @@ bool readFromDescription(RenderTarget& t, const TtyOutput& tty) {
         t.plainText = true;
         return true;
     }
-    // bce is left out: see RenderTarget.
+    // bce is not read: a terminal answering to a name whose description has it need not
+    // erase in the background colour (GNU screen does not), so every cell is written.
     t.autoMargin = flag("am");
     t.lateWrap = flag("xenl");
 
@@ -146,7 +147,6 @@ bool readFromDescription(RenderTarget& t, const TtyOutput& tty) {
     t.cursorBackBy = ecma48Form("cub", 'D');
     t.columnAddress = ecma48Address("hpa", 'G');
     t.rowAddress = ecma48Address("vpa", 'd');
-    t.eraseChars = ecma48Form("ech", 'X');
 
     if (tty.carriageReturnKept)
         t.carriageReturn = readCap("cr");
@@ -168,7 +168,6 @@ bool readFromDescription(RenderTarget& t, const TtyOutput& tty) {
     t.hideCursor = readCap("civis");
     t.showCursor = readCap("cnorm");
     t.clearAll = readCap("clear");
-    t.clearToEnd = readCap("el");
     t.acsEnable = readCap("enacs");
     t.acsStart = readCap("smacs");
     t.acsEnd = readCap("rmacs");

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "creator.h"
 #include "creator_rows.h"
 #include "pty_harness.h"
 #include "raider_fixture.h"
@@ -173,7 +172,6 @@ std::vector<Tone> joined(std::initializer_list<std::vector<Tone>> parts) {
 class CreatorRun : public testing::Test {
   protected:
     void SetUp() override {
-        creator::fixCredits();
         work = scratch.file("work");
         home = scratch.file("home");
         fs::create_directory(work);
@@ -221,7 +219,7 @@ class CreatorRun : public testing::Test {
         EXPECT_EQ(s.rowText(3), rowOf({{21, "\u255F" + singleBar37 + "\u2562"}}));
         EXPECT_EQ(s.rowText(4), rowOf({{21, "\u2551"}, {37, "Wibbix!"}, {59, "\u2551"}}));
         EXPECT_EQ(s.rowText(5), s.rowText(3));
-        EXPECT_EQ(s.rowText(6), rowOf({{21, "\u2551" + creator::bannerCredit + "\u2551"}}));
+        EXPECT_EQ(s.rowText(6), rowOf({{21, "\u2551   Forged for the keeper of sectors  \u2551"}}));
         EXPECT_EQ(s.rowText(7), rowOf({{21, "\u255A" + doubleBar + "\u255D"}}));
         EXPECT_TRUE(coloured(s, 2, 21, 21, 4, 0));
         EXPECT_TRUE(coloured(s, 2, 22, 58, 1, 7));
@@ -235,8 +233,8 @@ class CreatorRun : public testing::Test {
         const int right = column + 74;
         EXPECT_EQ(s.rowText(topRow), rowOf({{column, "\u250C" + singleBar73 + "\u2510"}}));
         EXPECT_EQ(s.rowText(topRow + 1),
-                  rowOf({{column, "\u251C  The Invincible Vornakil Creator * " +
-                                      creator::creditText + "\u2524"}}));
+                  rowOf({{column, "\u251C  The Invincible Vornakil Creator * Remakes raider 1 of "
+                                  "VORNAKIL.DAT     \u2524"}}));
         EXPECT_EQ(s.rowText(topRow + 2), rowOf({{column, "\u2514" + singleBar73 + "\u2518"}}));
         EXPECT_EQ(s.cell(right, topRow).ch, U'\u2510');
         EXPECT_EQ(s.cell(right, topRow + 1).ch, U'\u2524');

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "plain_run.h"
@@ -22,21 +23,20 @@ namespace {
 struct TermCase {
     const char* term;
     bool plainText;
-    bool ech;
     bool columnAddress;
     bool lineDrawing;
     const char* acsStart;
 };
 
 const TermCase terms[] = {
-    {"xterm-256color", false, true, true, true, "\x1b(0"},
-    {"xterm", false, true, true, true, "\x1b(0"},
-    {"screen-256color", false, false, true, true, "\x0e"},
-    {"tmux-256color", false, false, true, true, "\x0e"},
-    {"linux", false, true, true, true, "\x0e"},
-    {"vt100", false, false, false, true, "\x0e"},
-    {"dumb", true, false, false, false, ""},
-    {"no-such-terminal", false, false, false, false, ""},
+    {"xterm-256color", false, true, true, "\x1b(0"},
+    {"xterm", false, true, true, "\x1b(0"},
+    {"screen-256color", false, true, true, "\x0e"},
+    {"tmux-256color", false, true, true, "\x0e"},
+    {"linux", false, true, true, "\x0e"},
+    {"vt100", false, false, true, "\x0e"},
+    {"dumb", true, false, false, ""},
+    {"no-such-terminal", false, false, false, ""},
 };
 
 TEST(TerminfoTarget, EachTerminalGivesWhatItsDescriptionSays) {
@@ -44,10 +44,6 @@ TEST(TerminfoTarget, EachTerminalGivesWhatItsDescriptionSays) {
         SCOPED_TRACE(k.term);
         const RenderTarget t = terminfoTarget(k.term, TtyOutput{});
         EXPECT_EQ(t.plainText, k.plainText);
-        // xterm's and the console's descriptions say bce; GNU screen answering to their
-        // names does not erase in the background colour.
-        EXPECT_FALSE(t.eraseInBackground) << "no description's bce is trusted";
-        EXPECT_EQ(t.eraseChars, k.ech);
         EXPECT_EQ(t.columnAddress, k.columnAddress);
         EXPECT_EQ(t.acs[5] == 'q', k.lineDrawing) << "─ drawn as DEC's q";
         EXPECT_EQ(t.acsStart.view(), k.acsStart);
@@ -62,7 +58,7 @@ TEST(TerminfoTarget, UnsetOrUnknownTermGetsTodaysEcma48Output) {
         const RenderTarget t = terminfoTarget(term, TtyOutput{});
         const RenderTarget e = ecma48Target();
         EXPECT_FALSE(t.plainText);
-        EXPECT_FALSE(t.eraseInBackground || t.cursorForwardBy);
+        EXPECT_FALSE(t.cursorForwardBy || t.columnAddress);
         EXPECT_EQ(t.clearAll.view(), e.clearAll.view());
         EXPECT_EQ(t.hideCursor.view(), e.hideCursor.view());
     }
@@ -98,13 +94,43 @@ Screen boxesAndText() {
     return s;
 }
 
+// A description without addressing gets the screen as lines of text: each row's glyphs as
+// the codeset shows them, to the row's last one that is not blank.
+testing::AssertionResult showsText(const Screen& s, const RenderTarget& t) {
+    std::string text;
+    renderText(s, t, text);
+    TermView term(screenRows + 1, screenColumns, decodesUtf8(t));
+    term.feed("\x1b[20h"); // each '\n' back to column 1, as the tty's carriage return does
+    term.feed(text);
+    std::ostringstream diff;
+    for (int row = 1; row <= screenRows; ++row) {
+        for (int column = 1; column <= screenColumns; ++column) {
+            const uint8_t ch = cellAt(s, column, row).ch;
+            const char32_t want = ch == 0 ? U' ' : shownGlyph(ch, t);
+            if (term.cell(column, row).ch != want)
+                diff << "\n  column " << column << " row " << row << ": expected U+" << std::hex
+                     << static_cast<uint32_t>(want) << ", shown U+"
+                     << static_cast<uint32_t>(term.cell(column, row).ch) << std::dec;
+        }
+    }
+    if (diff.str().empty())
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << diff.str() << "\n" << term.dump();
+}
+
 TEST(TerminfoTarget, ScreensShowThroughEveryDescription) {
     for (const TermCase& k : terms) {
-        if (k.plainText)
-            continue;
         for (Codeset codeset : {Codeset::utf8, Codeset::ascii}) {
             RenderTarget t = terminfoTarget(k.term, TtyOutput{});
             t.codeset = codeset;
+            if (k.plainText) {
+                Screen next = boxesAndText();
+                moveCursor(next, 5, 3);
+                writeText(next, "Raider \xC4\xC4 2");
+                for (const Screen& s : {boxesAndText(), next})
+                    EXPECT_TRUE(showsText(s, t)) << k.term << " " << int(codeset);
+                continue;
+            }
             auto term = terminalFor(t);
             const Screen first = boxesAndText();
             TerminalPen pen;
@@ -151,8 +177,8 @@ const char* const stringParameterEntries =
     "\tcup=\\E[%i%p1%l%d;%p2%dH, use=xterm-256color,\n"
     "vornakil-flagcup|cup taking a string with printf's flags,\n"
     "\tcup=\\E[%i%p1%:-3s;%p2%dH, use=xterm-256color,\n"
-    "vornakil-strmoves|relative moves and edits taking strings,\n"
-    "\tcuu=\\E[%p1%sA, hpa=\\E[%i%p1%:-3sG, ech=\\E[%p1%l%dX, use=xterm-256color,\n";
+    "vornakil-strmoves|relative moves taking strings,\n"
+    "\tcuu=\\E[%p1%sA, hpa=\\E[%i%p1%:-3sG, use=xterm-256color,\n";
 
 // The entries compiled by tic into a directory of the test's, which TERMINFO names.
 class StringParameters : public testing::Test {
@@ -199,7 +225,7 @@ TEST_F(StringParameters, AddressingTakingStringsIsATerminalTheSystemDoesNotKnow)
         SCOPED_TRACE(term);
         const RenderTarget t = targetFor(term);
         EXPECT_FALSE(t.plainText);
-        EXPECT_FALSE(t.cursorUpBy || t.cursorForwardBy || t.columnAddress || t.eraseChars);
+        EXPECT_FALSE(t.cursorUpBy || t.cursorForwardBy || t.columnAddress);
         EXPECT_FALSE(t.carriageReturn.present() || t.cursorHome.present());
         EXPECT_EQ(t.clearAll.view(), e.clearAll.view());
         EXPECT_EQ(t.hideCursor.view(), e.hideCursor.view());
@@ -211,7 +237,6 @@ TEST_F(StringParameters, MovesTakingStringsAreLeftOutAndTheRestKept) {
     EXPECT_FALSE(t.plainText);
     EXPECT_FALSE(t.cursorUpBy) << "cuu takes a string";
     EXPECT_FALSE(t.columnAddress) << "hpa takes a string";
-    EXPECT_FALSE(t.eraseChars) << "ech takes a string's length";
     EXPECT_TRUE(t.cursorDownBy && t.cursorForwardBy && t.cursorBackBy && t.rowAddress);
     EXPECT_EQ(t.cursorUp.view(), "\x1b[A");
     EXPECT_EQ(t.clearAll.view(), "\x1b[H\x1b[2J");

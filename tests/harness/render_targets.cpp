@@ -24,10 +24,9 @@ std::string describe(char32_t ch, int fg, int bg, bool blink) {
 
 RenderTarget xtermTarget() {
     RenderTarget t;
-    t.eraseInBackground = true;
     t.newlineToColumnOne = true;
     t.cursorUpBy = t.cursorDownBy = t.cursorForwardBy = t.cursorBackBy = true;
-    t.columnAddress = t.rowAddress = t.eraseChars = true;
+    t.columnAddress = t.rowAddress = true;
     t.carriageReturn = capString("\r");
     t.cursorUp = capString("\x1b[A");
     t.cursorForward = capString("\x1b[C");
@@ -36,7 +35,6 @@ RenderTarget xtermTarget() {
     t.hideCursor = capString("\x1b[?25l");
     t.showCursor = capString("\x1b[?12l\x1b[?25h");
     t.clearAll = capString("\x1b[H\x1b[2J");
-    t.clearToEnd = capString("\x1b[K");
     t.acsStart = capString("\x1b(0");
     t.acsEnd = capString("\x1b(B");
     setDecLineDrawing(t);
@@ -56,7 +54,6 @@ RenderTarget screenTarget() {
     t.hideCursor = capString("\x1b[?25l");
     t.showCursor = capString("\x1b[34h\x1b[?25h");
     t.clearAll = capString("\x1b[H\x1b[J");
-    t.clearToEnd = capString("\x1b[K");
     t.acsEnable = capString("\x1b(B\x1b)0");
     t.acsStart = capString("\x0e");
     t.acsEnd = capString("\x0f");

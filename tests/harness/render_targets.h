@@ -10,12 +10,10 @@
 #include "pty_harness.h"
 #include "render.h"
 
-// xterm-256color on a tty that returns the carriage on '\n', with every capability the
-// renderer has: erasing in the background colour (which no description is trusted for),
-// erasing characters, every cursor move, DEC line drawing by ESC ( 0.
+// xterm-256color on a tty that returns the carriage on '\n': every cursor move the
+// renderer has, DEC line drawing by ESC ( 0.
 RenderTarget xtermTarget();
-// screen-256color: no erasing in the background colour, no erase of characters, line
-// drawing by shifting to a second set that ESC ) 0 makes DEC's.
+// screen-256color: line drawing by shifting to a second set that ESC ) 0 makes DEC's.
 RenderTarget screenTarget();
 RenderTarget withCodeset(RenderTarget t, Codeset codeset);
 

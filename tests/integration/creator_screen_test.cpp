@@ -69,9 +69,10 @@ class CreatorScreen : public testing::Test {
     void SetUp() override { creator::fixCredits(); }
 };
 
-TEST_F(CreatorScreen, CreditTextsFitTheBoxes) {
-    EXPECT_EQ(creator::creditText.size(), 37u);
-    EXPECT_EQ(creator::bannerCredit.size(), 37u);
+// At 37 characters each credit fills its box's row exactly.
+TEST_F(CreatorScreen, CreditTexts) {
+    EXPECT_EQ(creator::creditText, "Remakes raider 1 of VORNAKIL.DAT     ");
+    EXPECT_EQ(creator::bannerCredit, "   Forged for the keeper of sectors  ");
 }
 
 TEST_F(CreatorScreen, BannerRowsPartsAndColours) {
@@ -87,7 +88,7 @@ TEST_F(CreatorScreen, BannerRowsPartsAndColours) {
     EXPECT_EQ(span(4, 21, 59),
               "\xBA" + repeated(14, ' ') + " Wibbix! " + repeated(14, ' ') + "\xBA");
     EXPECT_EQ(span(5, 21, 59), span(3, 21, 59));
-    EXPECT_EQ(span(6, 21, 59), "\xBA" + creator::bannerCredit + "\xBA");
+    EXPECT_EQ(span(6, 21, 59), "\xBA   Forged for the keeper of sectors  \xBA");
     EXPECT_EQ(span(7, 21, 59), "\xC8" + repeated(37, '\xCD') + "\xBC");
     for (int row = 1; row <= 7; ++row) {
         EXPECT_EQ(span(row, 1, 20), repeated(20, ' ')) << row;
@@ -120,7 +121,7 @@ void expectFooterBox(int column, int topRow) {
     const int right = column + 74;
     EXPECT_EQ(span(topRow, column, right), "\xDA" + repeated(73, '\xC4') + "\xBF");
     EXPECT_EQ(span(topRow + 1, column, right),
-              "\xC3  The Invincible Vornakil Creator * " + creator::creditText + "\xB4");
+              "\xC3  The Invincible Vornakil Creator * Remakes raider 1 of VORNAKIL.DAT     \xB4");
     EXPECT_EQ(span(topRow + 2, column, right), "\xC0" + repeated(73, '\xC4') + "\xD9");
     EXPECT_TRUE(coloured(topRow, column, right, 9, 0));
     EXPECT_TRUE(coloured(topRow + 1, column, column, 9, 0));

@@ -329,10 +329,9 @@ TEST(Render, PenGoesOutOnlyWhenTheTerminalDoesNotHaveIt) {
     writeText(c, "y");
     setTextColour(c, 12);
     writeText(c, "z");
-    TerminalPen pen;
+    // The terminal left in the pen "one" was written in.
+    TerminalPen pen{true, true, 14, 1, false};
     std::string out;
-    renderScreen(nullptr, a, xtermTarget(), pen, out);
-    out.clear();
     renderScreen(&a, b, xtermTarget(), pen, out);
     EXPECT_EQ(out, "\b\b\btwo") << "same pen: none sent";
     out.clear();
@@ -342,28 +341,29 @@ TEST(Render, PenGoesOutOnlyWhenTheTerminalDoesNotHaveIt) {
         << testing::PrintToString(out);
 }
 
-TEST(Render, FirstPageSendsOnlyWhatAClearInBlackLeavesWrong) {
+// The terminal clears in its own colours, which may not be black: after the clear every
+// cell goes out, black blanks included, and nothing is erased.
+TEST(Render, FirstPageSendsEveryCellAfterAPlainClear) {
     Screen s = blankScreen();
     moveCursor(s, 3, 2);
     writeText(s, "hello");
     setBackground(s, 4);
     moveCursor(s, 1, 20);
     clearToEol(s);
-    std::string bce;
-    renderScreen(nullptr, s, xtermTarget(), bce);
-    EXPECT_EQ(bce, "\x1b[?25l\x1b[0;40m\x1b[H\x1b[2J\n  \x1b[37mhello\x1b[20H\x1b[41m"
-                   "\x1b[K\x1b[?12l\x1b[?25h")
-        << testing::PrintToString(bce);
-    // Without erasing in the background colour, every cell goes out, black blanks included.
-    std::string noBce;
-    renderScreen(nullptr, s, screenTarget(), noBce);
-    EXPECT_EQ(parse(noBce).text.size(), static_cast<size_t>(screenColumns * screenRows));
+    for (const RenderTarget& t : {xtermTarget(), screenTarget()}) {
+        std::string out;
+        renderScreen(nullptr, s, t, out);
+        const std::string start =
+            std::string(t.hideCursor.view()) + "\x1b[0m" + std::string(t.clearAll.view());
+        EXPECT_EQ(out.substr(0, start.size()), start) << testing::PrintToString(out);
+        EXPECT_EQ(parse(out).text.size(), static_cast<size_t>(screenColumns * screenRows));
+        EXPECT_EQ(out.find("\x1b[K"), std::string::npos) << testing::PrintToString(out);
+    }
 }
 
 // A run of one glyph goes out whole, never as a repeat (ESC [ n b), which terminals that
-// answer to xterm's name do not all honour. Blanks are erased where the terminal erases in
-// the background colour and that is shorter; elsewhere they are written.
-TEST(Render, RunsGoOutWholeAndBlanksAreErasedOnlyInTheBackgroundColour) {
+// answer to xterm's name do not all honour; blanks are written, never erased.
+TEST(Render, RunsAndBlanksGoOutWhole) {
     Screen before = blankScreen();
     moveCursor(before, 1, 3);
     writeText(before, std::string(60, 'x'));
@@ -374,20 +374,12 @@ TEST(Render, RunsGoOutWholeAndBlanksAreErasedOnlyInTheBackgroundColour) {
     std::string bars;
     for (int i = 0; i < 30; ++i)
         bars += "\u2550";
-    struct Case {
-        const char* name;
-        RenderTarget target;
-        std::string sent;
-    };
-    const Case cases[] = {
-        {"xterm", xtermTarget(), "\n\n" + bars + "ab\x1b[20X\x1b[20Ccd\x1b[K"},
-        {"screen", screenTarget(), "\n\n" + bars + "ab" + std::string(20, ' ') + "cd      \x1b[6D"},
-    };
-    for (const Case& k : cases) {
+    const std::string sent = "\n\n" + bars + "ab" + std::string(20, ' ') + "cd      \x1b[6D";
+    for (const RenderTarget& t : {xtermTarget(), screenTarget()}) {
         TerminalPen pen{true, true, 7, 0, false};
         std::string out;
-        renderScreen(&before, after, k.target, pen, out);
-        EXPECT_EQ(out, k.sent) << k.name << ": " << testing::PrintToString(out);
+        renderScreen(&before, after, t, pen, out);
+        EXPECT_EQ(out, sent) << testing::PrintToString(out);
     }
 }
 
