@@ -31,6 +31,14 @@ foreach(name keys_test raider_words_test record_test screen_test)
                        PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
 endforeach()
 
+# The data file's rules over replaced system calls, with the Windows platform's own.
+add_executable(data_file_rules_test integration/data_file_rules_test.cpp)
+target_include_directories(data_file_rules_test PRIVATE ${VORNAKIL_PLATFORM_SHARED_DIR})
+target_link_libraries(data_file_rules_test PRIVATE vornakil_platform windows_test_support gtest_main)
+set_target_properties(data_file_rules_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+gtest_discover_tests(data_file_rules_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                     PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
+
 # For the end-to-end tests, which the build machine's own build of the tests runs (preset
 # windows-e2e): the programs under the names the tests start them by. Wine runs a Windows
 # program whatever its name.

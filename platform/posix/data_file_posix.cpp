@@ -7,13 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data_file_state.h"
-#include "posix_io.h"
+#include "file_primitives.h"
 
 namespace {
 
@@ -147,117 +146,110 @@ void openDataFile(VornakilFile& f, FileAccess access) {
     f.seekError = 0;
 }
 
-int32_t recordCount(VornakilFile& f) {
-    if (!requireOpen(f))
-        return 0;
-    struct stat st;
-    if (fstat(f.handle, &st) != 0) {
-        failWithErrno();
-        return 0;
-    }
-    return static_cast<int32_t>(st.st_size / recordSize);
-}
-
-void seekSlot(VornakilFile& f, int16_t slot) {
-    if (!requireOpen(f))
-        return;
-    const int32_t position = int32_t{slot} * recordSize;
-    if (lseek(f.handle, position, SEEK_SET) < 0) {
-        failWithErrno();
-        f.seekError = pendingIoError();
-        return;
-    }
-    f.seekError = 0;
-}
-
-// A read that fails leaves the record as it was, so a failed read never shows half of one
-// record and half of another.
-void readRecord(VornakilFile& f, VornakilRecord& r) {
-    if (!requireOpen(f) || !positionKnown(f))
-        return;
-    uint8_t bytes[recordSize];
-    const IoOutcome got = readWhole(f.handle, bytes, sizeof bytes);
-    if (!complete(got, sizeof bytes)) {
-        failIo(got.error != 0 ? static_cast<uint16_t>(got.error) : ioShortRead);
-        return;
-    }
-    decodeRecord(bytes, r);
-}
-
-void writeRecord(VornakilFile& f, const VornakilRecord& r) {
-    f.writeMayBeTorn = false;
-    if (!requireOpen(f) || !positionKnown(f))
-        return;
-    uint8_t bytes[recordSize];
-    encodeRecord(r, bytes);
-    const off_t start = lseek(f.handle, 0, SEEK_CUR);
-    if (start < 0) {
-        failWithErrno();
-        return;
-    }
-    const IoOutcome put = writeWhole(f.handle, bytes, sizeof bytes);
-    if (!complete(put, sizeof bytes)) {
-        f.writeMayBeTorn = true;
-        failIo(put.error != 0 ? static_cast<uint16_t>(put.error) : ioShortWrite);
-        return;
-    }
-    // Only a record on disk counts as written.
-    while (fdatasync(f.handle) != 0) {
-        if (errno != EINTR) {
-            f.writeMayBeTorn = true;
-            failWithErrno();
-            return;
-        }
-    }
-    // A count the system gives for bytes it did not store at the position (or stored
-    // elsewhere) would pass a mix of two records off as written: read the record back.
-    // Where every call stored what it was asked to, another record there is another
-    // program's.
-    uint8_t stored[recordSize];
-    const IoOutcome got = readWhole(f.handle, stored, sizeof stored, start);
-    if (got.error != 0) {
-        failIo(static_cast<uint16_t>(got.error));
-    } else if (got.bytes != sizeof stored || std::memcmp(stored, bytes, sizeof stored) != 0) {
-        f.writeMayBeTorn = put.shortCount;
-        failIo(put.shortCount ? ioShortWrite : ioChangedMeanwhile);
-    }
-}
-
-void closeDataFile(VornakilFile& f) {
-    if (!requireOpen(f))
-        return;
-    // After close the handle is gone whatever it reports; EINTR is no failure on Linux.
-    if (close(f.handle) != 0 && errno != EINTR)
-        failWithErrno();
-    f.seekError = 0;
-    f.handle = -1;
-    f.isOpen = false;
-}
-
 namespace {
 
-bool setSlotLock(VornakilFile& f, int16_t slot, short type) {
+uint16_t errnoOr(bool ok) {
+    return ok ? 0 : static_cast<uint16_t>(errno);
+}
+
+// A call interrupted by a signal is made again.
+template <typename Call> ssize_t unlessInterrupted(Call call) {
+    ssize_t n;
+    do
+        n = call();
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+Moved moved(ssize_t n) {
+    Moved m;
+    if (n < 0)
+        m.error = static_cast<uint16_t>(errno);
+    else
+        m.bytes = static_cast<size_t>(n);
+    return m;
+}
+
+uint16_t seekTo(int fd, int64_t offset) {
+    return errnoOr(lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0);
+}
+
+uint16_t position(int fd, int64_t& offset) {
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    offset = at;
+    return errnoOr(at >= 0);
+}
+
+uint16_t size(int fd, int64_t& bytes) {
+    struct stat st;
+    const bool ok = fstat(fd, &st) == 0;
+    bytes = ok ? st.st_size : 0;
+    return errnoOr(ok);
+}
+
+Moved readHere(int fd, uint8_t* bytes, size_t size) {
+    return moved(unlessInterrupted([&] { return read(fd, bytes, size); }));
+}
+
+Moved writeHere(int fd, const uint8_t* bytes, size_t size) {
+    return moved(unlessInterrupted([&] { return write(fd, bytes, size); }));
+}
+
+Moved readAt(int fd, uint8_t* bytes, size_t size, int64_t offset) {
+    return moved(unlessInterrupted([&] { return pread(fd, bytes, size, offset); }));
+}
+
+uint16_t sync(int fd) {
+    return errnoOr(unlessInterrupted([&] { return fdatasync(fd); }) == 0);
+}
+
+bool setRangeLock(int fd, int64_t start, int64_t length, short type) {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
-    lock.l_start = off_t{slot} * recordSize;
-    lock.l_len = recordSize;
-    return fcntl(f.handle, F_OFD_SETLK, &lock) == 0;
+    lock.l_start = static_cast<off_t>(start);
+    lock.l_len = static_cast<off_t>(length);
+    return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+RangeLock lockRange(int fd, int64_t start, int64_t length, bool exclusive) {
+    if (setRangeLock(fd, start, length, exclusive ? F_WRLCK : F_RDLCK))
+        return RangeLock::locked;
+    // ENOLCK, EINVAL, EOPNOTSUPP: a file system without locks.
+    return errno == EAGAIN || errno == EACCES ? RangeLock::heldElsewhere : RangeLock::unsupported;
+}
+
+void unlockRange(int fd, int64_t start, int64_t length) {
+    setRangeLock(fd, start, length, F_UNLCK);
+}
+
+// EINTR is no failure on Linux: the descriptor is gone all the same.
+uint16_t closeFile(int fd) {
+    return errnoOr(close(fd) == 0 || errno == EINTR);
+}
+
+FileIdentity identityOf(const struct stat& st) {
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+            static_cast<uint64_t>(st.st_nlink)};
+}
+
+uint16_t identity(int fd, FileIdentity& id) {
+    struct stat st;
+    const bool ok = fstat(fd, &st) == 0;
+    if (ok)
+        id = identityOf(st);
+    return errnoOr(ok);
+}
+
+uint16_t nameIdentity(const char* name, FileIdentity& id) {
+    struct stat st;
+    const bool ok = stat(name, &st) == 0;
+    if (ok)
+        id = identityOf(st);
+    return errnoOr(ok);
 }
 
 } // namespace
 
-bool tryLockSlot(VornakilFile& f, int16_t slot, SlotLock kind) {
-    if (!f.isOpen)
-        return true;
-    if (setSlotLock(f, slot, kind == SlotLock::shared ? F_RDLCK : F_WRLCK))
-        return true;
-    // Any other refusal (ENOLCK, EINVAL, EOPNOTSUPP on a file system without locks) leaves
-    // the run to go on unlocked, as it would without locks at all.
-    return errno != EAGAIN && errno != EACCES;
-}
-
-void unlockSlot(VornakilFile& f, int16_t slot) {
-    if (f.isOpen)
-        setSlotLock(f, slot, F_UNLCK);
-}
+FilePrimitives filePrimitives = {seekTo,  position, size,      readHere,    writeHere, readAt,
+                                 sync,    lockRange, unlockRange, closeFile, identity, nameIdentity};

@@ -1,0 +1,149 @@
+// The data file's operations, over the platform's calls: what is checked, retried and
+// reported is decided here and nowhere else.
+#include <cstring>
+
+#include "data_file.h"
+#include "data_file_state.h"
+#include "file_primitives.h"
+
+namespace {
+
+// Records a call's error, if it failed. True when it did.
+bool failed(uint16_t error) {
+    if (error != 0)
+        failIo(error);
+    return error != 0;
+}
+
+// How a whole transfer ended: as Moved, and whether some call moved fewer bytes than it
+// was asked to.
+struct Whole {
+    size_t bytes = 0;
+    uint16_t error = 0;
+    bool heldElsewhere = false;
+    bool shortCount = false;
+};
+
+// Calls `call` for the rest, starting `done` bytes in, until every byte has moved, a call
+// fails or one moves nothing: the end of the file for a read, and for a write, trying
+// again would spin for ever.
+template <typename Call> Whole whole(size_t size, Call call) {
+    Whole w;
+    while (w.bytes < size) {
+        const Moved m = call(w.bytes);
+        if (m.error != 0) {
+            w.error = m.error;
+            w.heldElsewhere = m.heldElsewhere;
+            break;
+        }
+        if (m.bytes == 0)
+            break;
+        w.bytes += m.bytes;
+        w.shortCount = w.shortCount || w.bytes < size;
+    }
+    return w;
+}
+
+int64_t slotStart(int16_t slot) {
+    return int64_t{slot} * recordSize;
+}
+
+} // namespace
+
+int32_t recordCount(VornakilFile& f) {
+    if (!requireOpen(f))
+        return 0;
+    int64_t size = 0;
+    if (failed(filePrimitives.size(f.handle, size)))
+        return 0;
+    return static_cast<int32_t>(size / recordSize);
+}
+
+void seekSlot(VornakilFile& f, int16_t slot) {
+    if (!requireOpen(f))
+        return;
+    const uint16_t error = filePrimitives.seekTo(f.handle, int32_t{slot} * recordSize);
+    failed(error);
+    f.seekError = error;
+}
+
+// A read that fails leaves the record as it was, so a failed read never shows half of one
+// record and half of another.
+void readRecord(VornakilFile& f, VornakilRecord& r) {
+    if (!requireOpen(f) || !positionKnown(f))
+        return;
+    uint8_t bytes[recordSize];
+    const Whole got = whole(sizeof bytes, [&](size_t done) {
+        return filePrimitives.readHere(f.handle, bytes + done, sizeof bytes - done);
+    });
+    if (failed(got.error))
+        return;
+    if (got.bytes != sizeof bytes) {
+        failIo(ioShortRead);
+        return;
+    }
+    decodeRecord(bytes, r);
+}
+
+void writeRecord(VornakilFile& f, const VornakilRecord& r) {
+    f.writeMayBeTorn = false;
+    if (!requireOpen(f) || !positionKnown(f))
+        return;
+    uint8_t bytes[recordSize];
+    encodeRecord(r, bytes);
+    int64_t start = 0;
+    if (failed(filePrimitives.position(f.handle, start)))
+        return;
+    const Whole put = whole(sizeof bytes, [&](size_t done) {
+        return filePrimitives.writeHere(f.handle, bytes + done, sizeof bytes - done);
+    });
+    if (put.error != 0 || put.bytes != sizeof bytes) {
+        f.writeMayBeTorn = true;
+        failIo(put.error != 0 ? put.error : ioShortWrite);
+        return;
+    }
+    // Only a record on disk counts as written.
+    if (failed(filePrimitives.sync(f.handle))) {
+        f.writeMayBeTorn = true;
+        return;
+    }
+    // A count the system gives for bytes it did not store at the position (or stored
+    // elsewhere) would pass a mix of two records off as written: read the record back.
+    // Where every call stored what it was asked to, another record there is another
+    // program's.
+    uint8_t stored[recordSize];
+    const Whole got = whole(sizeof stored, [&](size_t done) {
+        return filePrimitives.readAt(f.handle, stored + done, sizeof stored - done,
+                                     start + static_cast<int64_t>(done));
+    });
+    if (failed(got.error))
+        return;
+    if (got.bytes != sizeof stored || std::memcmp(stored, bytes, sizeof stored) != 0) {
+        f.writeMayBeTorn = put.shortCount;
+        failIo(put.shortCount ? ioShortWrite : ioChangedMeanwhile);
+    }
+}
+
+void closeDataFile(VornakilFile& f) {
+    if (!requireOpen(f))
+        return;
+    // After a close the handle is gone, whatever the close reports.
+    failed(filePrimitives.close(f.handle));
+    f.seekError = 0;
+    f.handle = -1;
+    f.isOpen = false;
+}
+
+bool tryLockSlot(VornakilFile& f, int16_t slot, SlotLock kind) {
+    if (!f.isOpen)
+        return true;
+    // A file system that takes no locks leaves the run to go on unlocked, as it would
+    // without locks at all.
+    return filePrimitives.lockRange(f.handle, slotStart(slot), recordSize,
+                                    kind == SlotLock::exclusive) != RangeLock::heldElsewhere;
+}
+
+void unlockSlot(VornakilFile& f, int16_t slot) {
+    if (f.isOpen)
+        filePrimitives.unlockRange(f.handle, slotStart(slot), recordSize);
+}
