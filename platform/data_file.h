@@ -15,7 +15,6 @@ enum class FileAccess { readOnly, readWrite };
 struct VornakilFile {
     bool isOpen = false;
     int handle = -1;
-    int recordSize = ::recordSize;
     uint16_t seekError = 0; // the error of a seek that left the position unknown, else 0
     // The last writeRecord's own write or sync failed (an error or a short count), so part
     // of the record may be in the file.

@@ -130,7 +130,6 @@ int openRegularFile(const std::string& name, FileAccess access) {
 void openDataFile(VornakilFile& f, FileAccess access) {
     if (f.isOpen)
         closeDataFile(f);
-    f.recordSize = ::recordSize;
     std::string name;
     if (!findDataFileName(name)) {
         failWithErrno();

@@ -25,7 +25,6 @@ void failWithLastError() {
 void openDataFile(VornakilFile& f, FileAccess access) {
     if (f.isOpen)
         closeDataFile(f);
-    f.recordSize = ::recordSize;
     const std::string name(dataFileName);
     const DWORD attributes = GetFileAttributesA(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
