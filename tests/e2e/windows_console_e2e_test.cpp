@@ -197,4 +197,23 @@ TEST_F(WindowsLockHeld, CreatorWritesOnceTheLockIsLetGo) {
     EXPECT_EQ(written.substr(140), before.substr(140));
 }
 
+// A viewer sitting on slot 1's page has let go of the slot's lock: a creator run beside it
+// writes at once and ends 0.
+TEST_F(WindowsLockHeld, ACreatorWritesBesideAViewerOnSlotOnesPage) {
+    PtySession viewer;
+    ASSERT_TRUE(viewer.start(programPath("viewer"), inScratch()));
+    ASSERT_TRUE(viewer.waitForText(recordRow(1, 2), 8, milliseconds(3000)));
+    ASSERT_TRUE(viewer.waitForRaw());
+    PtySession creator;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(creator.start(programPath("creator"), inScratch()));
+    EXPECT_EQ(creator.waitForExit(milliseconds(5000)), 0) << creator.dump();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(5000))
+        << "the creator waited for the viewer's lock";
+    EXPECT_EQ(creator.rowText(8), "") << creator.dump();
+    EXPECT_EQ(shortStringValue(recordInSlot(after(), 1).name), "Kaldo The Hunter");
+    viewer.sendBytes("q");
+    EXPECT_EQ(viewer.waitForExit(milliseconds(2000)), 0) << viewer.dump();
+}
+
 } // namespace

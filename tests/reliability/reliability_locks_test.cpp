@@ -185,6 +185,28 @@ TEST_F(LockHeld, CreatorGoesOnOnceTheLockIsLetGo) {
     EXPECT_EQ(now.substr(140), before.substr(140));
 }
 
+// A viewer sitting on slot 1's page holds no lock: it let go of it once the page was read,
+// so a creator run beside it writes at once and ends 0, and the viewer's next look at the
+// slot shows the new raider.
+TEST_F(LockHeld, ACreatorWritesBesideAViewerOnSlotOnesPage) {
+    PtySession viewer;
+    ASSERT_TRUE(start(viewer, "viewer"));
+    ASSERT_TRUE(pageShown(viewer, 1, milliseconds(2000)));
+    PtySession creator;
+    const Clock::time_point started = Clock::now();
+    ASSERT_TRUE(start(creator, "creator"));
+    EXPECT_EQ(creator.waitForExit(milliseconds(4000)), 0) << creator.dump();
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - started);
+    EXPECT_LT(took.count(), 4000) << "the creator waited for the viewer's lock";
+    EXPECT_EQ(creator.rowText(8), "") << creator.dump();
+    EXPECT_EQ(after().substr(70, 17), "\x10Kaldo The Hunter");
+    viewer.sendBytes("+-");
+    EXPECT_TRUE(viewer.waitUntil([&] { return viewer.rowText(10) == nameRow("Kaldo The Hunter"); },
+                                 milliseconds(2000), "slot 1's new raider"));
+    viewer.sendBytes("q");
+    EXPECT_EQ(viewer.waitForExit(milliseconds(1000)), 0) << viewer.dump();
+}
+
 // Ctrl-C and the signals end the wait at once, with nothing written.
 TEST_F(LockHeld, SignalsEndTheCreatorsWaitAtOnce) {
     struct Case {
