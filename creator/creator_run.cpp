@@ -34,7 +34,7 @@ constexpr int slotLockWaitMs = 5000;
 constexpr int lineRow = 8; // between the banner and the statistics
 
 // Open failure of any kind. Returns the exit status.
-int reportNotFound() {
+int reportNotFound(uint16_t error) {
     playAlarm();
     moveCursor(28, 9);
     writeText("VORNAKIL.DAT  not found!");
@@ -42,6 +42,8 @@ int reportNotFound() {
     moveCursor(28, 10);
     writeText("------> Halting! <------");
     writeLine();
+    if (error == ioLinkRefused)
+        centreOnRow(11, "VORNAKIL.DAT is a link owned by another user: not followed");
     playBuzz();
     drawFooterBox(2, 12, false);
     playBuzz();
@@ -110,8 +112,8 @@ int runCreator() {
     drawBanner();
 
     openDataFile(dataFile, FileAccess::readWrite);
-    if (ioResult() != 0)
-        return reportNotFound();
+    if (const uint16_t error = ioResult())
+        return reportNotFound(error);
 
     slot = 1;
     // Held until the record is back on disk, so that runs of the creator take slot 1 in

@@ -25,12 +25,16 @@ struct VornakilFile {
 constexpr uint16_t ioShortRead = 100;
 constexpr uint16_t ioShortWrite = 101;
 constexpr uint16_t ioNotOpen = 103;
+// The name is a link that a run which writes may not follow: it belongs neither to the user
+// running the program nor to the folder's owner. The open fails with it.
+constexpr uint16_t ioLinkRefused = 102;
 // Every call of a write succeeded, yet the record read back is another: some other program
 // wrote the slot meanwhile. Outside the system's error numbers.
 constexpr uint16_t ioChangedMeanwhile = 201;
 
 // Opens the existing data file in the current directory; never creates it. Only a
-// regular file counts, and the open never blocks.
+// regular file counts, and the open never blocks. For reading and writing, a link is
+// followed only when it belongs to the user running the program or to the folder's owner.
 void openDataFile(VornakilFile& f, FileAccess access);
 int32_t recordCount(VornakilFile& f);
 void seekSlot(VornakilFile& f, int16_t slot);

@@ -94,35 +94,80 @@ bool findDataFileName(std::string& found) {
     return false;
 }
 
-int closeAndFail(int fd, int error) {
-    close(fd);
-    errno = error;
-    return -1;
+bool sameObject(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Opens a regular file without waiting: a FIFO opened for reading would wait for a writer.
-int openRegularFile(const std::string& name, FileAccess access) {
-    // Anything but a regular file is taken as no data file at all; a device is not even
-    // opened. The check after the open covers an entry replaced in between.
+// The rule the kernel keeps in sticky folders, kept in every folder by a run that writes:
+// a link is followed only where following it cannot be another user's doing, that is when
+// it belongs to the user running the program or to the folder's owner. Otherwise anyone
+// who may write to the folder could send the write to a file of the runner's choosing.
+bool mayFollowForWriting(const struct stat& link) {
+    struct stat folder;
+    return link.st_uid == geteuid() || (stat(".", &folder) == 0 && link.st_uid == folder.st_uid);
+}
+
+// The object the name stands for, open for looking at only (no device is opened, no FIFO
+// waits), and what it is: the file a link leads to, when the link may be followed.
+// Returns 0, or the error: ioLinkRefused for a link that may not be followed.
+uint16_t objectBehindName(const std::string& name, FileAccess access, int& fd, struct stat& st) {
+    fd = open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return static_cast<uint16_t>(errno);
+    if (fstat(fd, &st) != 0)
+        return static_cast<uint16_t>(errno);
+    if (!S_ISLNK(st.st_mode))
+        return 0;
+    if (access == FileAccess::readWrite && !mayFollowForWriting(st))
+        return ioLinkRefused;
+    const struct stat link = st;
+    const int target = open(name.c_str(), O_PATH | O_CLOEXEC);
+    if (target < 0)
+        return static_cast<uint16_t>(errno);
+    close(fd);
+    fd = target;
+    // The name must still be the link that was checked, not one put in its place since.
+    struct stat now;
+    if (fstatat(AT_FDCWD, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+        return static_cast<uint16_t>(errno);
+    if (!sameObject(now, link))
+        return ENOENT;
+    if (fstat(fd, &st) != 0)
+        return static_cast<uint16_t>(errno);
+    return 0;
+}
+
+// Opens the regular file the name stands for, without waiting: a FIFO opened for reading
+// would wait for a writer. Anything but a regular file is taken as no data file at all.
+// The file opened must be the one checked: an entry replaced in between is not found.
+uint16_t openRegularFile(const std::string& name, FileAccess access, int& opened) {
+    int object = -1;
     struct stat st;
-    if (stat(name.c_str(), &st) != 0)
-        return -1;
-    if (!S_ISREG(st.st_mode)) {
-        errno = ENOENT;
-        return -1;
-    }
+    uint16_t error = objectBehindName(name, access, object, st);
+    if (error == 0 && !S_ISREG(st.st_mode))
+        error = ENOENT;
+    if (object >= 0)
+        close(object);
+    if (error != 0)
+        return error;
     const int mode = access == FileAccess::readOnly ? O_RDONLY : O_RDWR;
     const int fd = open(name.c_str(), mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return -1;
-    if (fstat(fd, &st) != 0)
-        return closeAndFail(fd, errno);
-    if (!S_ISREG(st.st_mode))
-        return closeAndFail(fd, ENOENT);
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0)
-        return closeAndFail(fd, errno);
-    return fd;
+        return static_cast<uint16_t>(errno);
+    struct stat got;
+    if (fstat(fd, &got) != 0)
+        error = static_cast<uint16_t>(errno);
+    else if (!S_ISREG(got.st_mode) || !sameObject(got, st))
+        error = ENOENT;
+    const int flags = error == 0 ? fcntl(fd, F_GETFL) : 0;
+    if (error == 0 && (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0))
+        error = static_cast<uint16_t>(errno);
+    if (error != 0) {
+        close(fd);
+        return error;
+    }
+    opened = fd;
+    return 0;
 }
 
 } // namespace
@@ -135,9 +180,9 @@ void openDataFile(VornakilFile& f, FileAccess access) {
         failWithErrno();
         return;
     }
-    const int fd = openRegularFile(name, access);
-    if (fd < 0) {
-        failWithErrno();
+    int fd = -1;
+    if (const uint16_t error = openRegularFile(name, access, fd)) {
+        failIo(error);
         return;
     }
     f.handle = fd;
