@@ -29,7 +29,8 @@ constexpr uint16_t ioNotOpen = 103;
 // running the program nor to the folder's owner. The open fails with it.
 constexpr uint16_t ioLinkRefused = 102;
 // Every call of a write succeeded, yet the record read back is another: some other program
-// wrote the slot meanwhile. Outside the system's error numbers.
+// wrote the slot meanwhile. Also a write into a slot the file no longer holds whole, which
+// is not made. Outside the system's error numbers.
 constexpr uint16_t ioChangedMeanwhile = 201;
 
 // Opens the existing data file in the current directory; never creates it. Only a
@@ -40,7 +41,7 @@ int32_t recordCount(VornakilFile& f);
 void seekSlot(VornakilFile& f, int16_t slot);
 void readRecord(VornakilFile& f, VornakilRecord& r);
 // Stores all 70 bytes or records a failure, and returns only once they are on disk and
-// read back.
+// read back. Never makes the file longer.
 void writeRecord(VornakilFile& f, const VornakilRecord& r);
 void closeDataFile(VornakilFile& f);
 

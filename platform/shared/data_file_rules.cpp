@@ -94,6 +94,15 @@ void writeRecord(VornakilFile& f, const VornakilRecord& r) {
     int64_t start = 0;
     if (failed(filePrimitives.position(f.handle, start)))
         return;
+    // The write never makes the file longer: a file cut short since the slot was read
+    // (the game saving by truncating it) is another program's doing, and nothing is written.
+    int64_t size = 0;
+    if (failed(filePrimitives.size(f.handle, size)))
+        return;
+    if (size < start + recordSize) {
+        failIo(ioChangedMeanwhile);
+        return;
+    }
     const Whole put = whole(sizeof bytes, [&](size_t done) {
         return filePrimitives.writeHere(f.handle, bytes + done, sizeof bytes - done);
     });

@@ -42,6 +42,7 @@ struct FakeFile {
     };
     std::vector<LockCall> lockCalls;
     bool closed = false;
+    int writes = 0;
 };
 
 FakeFile fake;
@@ -87,6 +88,7 @@ Moved fakeReadHere(int, uint8_t* bytes, size_t size) {
     return m;
 }
 Moved fakeWriteHere(int, const uint8_t* bytes, size_t size) {
+    ++fake.writes;
     const int n = next(fake.writeCalls, static_cast<int>(size));
     if (n < 0)
         return {0, static_cast<uint16_t>(-n), false};
@@ -214,6 +216,13 @@ const WriteCase writeCases[] = {
      SlotHolds::newRecord},
     {"the read-back is refused: another program locks the slot",
      [](FakeFile& f) { f.readBackHeldElsewhere = true; }, 33, false, SlotHolds::newRecord},
+    {"the file was cut short before the write",
+     [](FakeFile& f) { f.bytes.resize(recordSize + 30); }, ioChangedMeanwhile, false,
+     SlotHolds::anything},
+    {"the file ends where the slot ends", [](FakeFile& f) { f.bytes.resize(2 * recordSize); },
+     0, false, SlotHolds::newRecord},
+    {"the size cannot be told", [](FakeFile& f) { f.sizeError = 5; }, 5, false,
+     SlotHolds::oldRecord},
     {"the position cannot be told", [](FakeFile& f) { f.positionError = 5; }, 5, false,
      SlotHolds::oldRecord},
 };
@@ -243,10 +252,14 @@ TEST_P(WriteRecordRules, ReportsWhatTheSystemDidAndWhetherTheSlotMayBeTorn) {
     }
     if (c.holds != SlotHolds::anything) {
         EXPECT_EQ(fake.bytes.substr(0, recordSize), before.substr(0, recordSize));
-        EXPECT_EQ(fake.bytes.substr(2 * recordSize), before.substr(2 * recordSize));
+        EXPECT_EQ(fake.bytes.substr(2 * recordSize),
+                  before.substr(2 * recordSize, fake.bytes.size() - 2 * recordSize));
     }
     if (c.error == 0) {
         EXPECT_EQ(fake.position, 2 * recordSize) << "the write moves the position on";
+    }
+    if (c.error == ioChangedMeanwhile && !fake.duringSync) {
+        EXPECT_EQ(fake.writes, 0) << "a slot the file no longer holds whole was written";
     }
 }
 

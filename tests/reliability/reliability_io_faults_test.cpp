@@ -565,6 +565,28 @@ TEST_F(FaultRun, AnotherProgramsWriteDuringTheSyncIsLeftInTheFile) {
     EXPECT_TRUE(after() == expected) << "the game's record is not in slot 1";
 }
 
+// The game saves by cutting the file short (to nothing, or to slot 0 alone) after the
+// creator has read slot 1: the creator writes nothing into the shorter file, says another
+// program changed slot 1 and ends 201, the file left as the game left it.
+TEST_F(FaultRun, AFileCutShortBeforeTheWriteIsNeverMadeLonger) {
+    if (!straceWorks())
+        GTEST_SKIP() << straceSkipReason();
+    for (const size_t kept : {size_t{0}, size_t{70}}) {
+        SCOPED_TRACE(kept);
+        writeFileBytes(dataPath(), before);
+        PtySession s;
+        // The third seek on the file is the write's own look at where it stands.
+        ASSERT_TRUE(start(s, "creator", "lseek:delay_enter=1500000:when=3"));
+        ASSERT_TRUE(s.waitUntil([&] { return statisticsShown(s); })) << s.dump();
+        ASSERT_EQ(truncate(dataPath().c_str(), static_cast<off_t>(kept)), 0);
+        EXPECT_EQ(s.waitForExit(), slotChangedStatus) << s.dump();
+        EXPECT_TRUE(injected("(DELAYED)"));
+        EXPECT_EQ(s.rowText(11).substr(20, changedLine.size()), changedLine) << s.dump();
+        EXPECT_TRUE(after() == before.substr(0, kept))
+            << "the file is " << after().size() << " bytes long";
+    }
+}
+
 // Where locks are refused, a second creator writes during the first one's slowed sync. The
 // second reads back its own raider and ends well; the first finds the second's raider, says
 // so and leaves it: a run that ends with 0 has its raider in the file.
