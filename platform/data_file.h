@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "record.h"
@@ -15,6 +16,7 @@ enum class FileAccess { readOnly, readWrite };
 struct VornakilFile {
     bool isOpen = false;
     int handle = -1;
+    std::string name; // the directory entry opened
     uint16_t seekError = 0; // the error of a seek that left the position unknown, else 0
     // The last writeRecord's own write or sync failed (an error or a short count), so part
     // of the record may be in the file.
@@ -29,8 +31,9 @@ constexpr uint16_t ioNotOpen = 103;
 // running the program nor to the folder's owner. The open fails with it.
 constexpr uint16_t ioLinkRefused = 102;
 // Every call of a write succeeded, yet the record read back is another: some other program
-// wrote the slot meanwhile. Also a write into a slot the file no longer holds whole, which
-// is not made. Outside the system's error numbers.
+// wrote the slot meanwhile. Also a write into a slot the file no longer holds whole, or into
+// a file the name no longer leads to (the game saved a new file over it), which is not made
+// or is lost. Outside the system's error numbers.
 constexpr uint16_t ioChangedMeanwhile = 201;
 
 // Opens the existing data file in the current directory; never creates it. Only a
@@ -41,7 +44,7 @@ int32_t recordCount(VornakilFile& f);
 void seekSlot(VornakilFile& f, int16_t slot);
 void readRecord(VornakilFile& f, VornakilRecord& r);
 // Stores all 70 bytes or records a failure, and returns only once they are on disk and
-// read back. Never makes the file longer.
+// read back, and the name still leads to the file written. Never makes the file longer.
 void writeRecord(VornakilFile& f, const VornakilRecord& r);
 void closeDataFile(VornakilFile& f);
 

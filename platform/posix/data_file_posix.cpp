@@ -186,6 +186,7 @@ void openDataFile(VornakilFile& f, FileAccess access) {
         return;
     }
     f.handle = fd;
+    f.name = name;
     f.isOpen = true;
     f.seekError = 0;
 }

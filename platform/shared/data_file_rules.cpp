@@ -44,6 +44,15 @@ template <typename Call> Whole whole(size_t size, Call call) {
     return w;
 }
 
+// The file open is the one the name leads to: a game that saves by writing a new file and
+// renaming it over the name has left this one unlinked, and whatever is written to it is
+// lost.
+bool stillNamed(const VornakilFile& f) {
+    FileIdentity open, named;
+    return filePrimitives.identity(f.handle, open) == 0 && open.links > 0 &&
+           filePrimitives.nameIdentity(f.name.c_str(), named) == 0 && sameFile(open, named);
+}
+
 int64_t slotStart(int16_t slot) {
     return int64_t{slot} * recordSize;
 }
@@ -99,7 +108,7 @@ void writeRecord(VornakilFile& f, const VornakilRecord& r) {
     int64_t size = 0;
     if (failed(filePrimitives.size(f.handle, size)))
         return;
-    if (size < start + recordSize) {
+    if (size < start + recordSize || !stillNamed(f)) {
         failIo(ioChangedMeanwhile);
         return;
     }
@@ -130,6 +139,9 @@ void writeRecord(VornakilFile& f, const VornakilRecord& r) {
     if (got.bytes != sizeof stored || std::memcmp(stored, bytes, sizeof stored) != 0) {
         f.writeMayBeTorn = put.shortCount;
         failIo(put.shortCount ? ioShortWrite : ioChangedMeanwhile);
+    } else if (!stillNamed(f)) {
+        // Saved over while the record went to disk: the game's file is left as it is.
+        failIo(ioChangedMeanwhile);
     }
 }
 
@@ -140,6 +152,7 @@ void closeDataFile(VornakilFile& f) {
     failed(filePrimitives.close(f.handle));
     f.seekError = 0;
     f.handle = -1;
+    f.name.clear();
     f.isOpen = false;
 }
 

@@ -47,6 +47,7 @@ void openDataFile(VornakilFile& f, FileAccess access) {
         return;
     }
     f.handle = HandleToLong(h);
+    f.name = name;
     f.isOpen = true;
     f.seekError = 0;
 }

@@ -43,6 +43,8 @@ struct FakeFile {
     std::vector<LockCall> lockCalls;
     bool closed = false;
     int writes = 0;
+    FileIdentity open{1, 2, 1}, named{1, 2, 1};
+    uint16_t nameError = 0;
 };
 
 FakeFile fake;
@@ -125,12 +127,12 @@ uint16_t fakeClose(int) {
     return 0;
 }
 uint16_t fakeIdentity(int, FileIdentity& id) {
-    id = {1, 2, 1};
+    id = fake.open;
     return 0;
 }
 uint16_t fakeNameIdentity(const char*, FileIdentity& id) {
-    id = {1, 2, 1};
-    return 0;
+    id = fake.named;
+    return fake.nameError;
 }
 
 // Distinct bytes, so that a record read from the wrong place shows.
@@ -221,6 +223,17 @@ const WriteCase writeCases[] = {
      SlotHolds::anything},
     {"the file ends where the slot ends", [](FakeFile& f) { f.bytes.resize(2 * recordSize); },
      0, false, SlotHolds::newRecord},
+    {"the name leads to another file: saved over since the read",
+     [](FakeFile& f) { f.named = {1, 3, 1}; }, ioChangedMeanwhile, false, SlotHolds::oldRecord},
+    {"the name leads nowhere: moved away since the read",
+     [](FakeFile& f) { f.nameError = 2; }, ioChangedMeanwhile, false, SlotHolds::oldRecord},
+    {"the file has no name left", [](FakeFile& f) { f.open.links = 0; }, ioChangedMeanwhile,
+     false, SlotHolds::oldRecord},
+    {"another file renamed over the name during the sync",
+     [](FakeFile& f) { f.duringSync = [](FakeFile& g) { g.named = {1, 3, 1}; }; },
+     ioChangedMeanwhile, false, SlotHolds::newRecord},
+    {"the file on another device under the same number",
+     [](FakeFile& f) { f.named = {4, 2, 1}; }, ioChangedMeanwhile, false, SlotHolds::oldRecord},
     {"the size cannot be told", [](FakeFile& f) { f.sizeError = 5; }, 5, false,
      SlotHolds::oldRecord},
     {"the position cannot be told", [](FakeFile& f) { f.positionError = 5; }, 5, false,

@@ -587,6 +587,43 @@ TEST_F(FaultRun, AFileCutShortBeforeTheWriteIsNeverMadeLonger) {
     }
 }
 
+// The game saves by writing a new file and renaming it over VORNAKIL.DAT: between the
+// creator's read and its write, or while its record goes to disk. Either way the creator's
+// raider would be lost in the old file: it says another program changed slot 1 and ends
+// 201, and the game's file is left as the game wrote it.
+TEST_F(FaultRun, AFileSavedOverTheNameIsNoSuccess) {
+    if (!straceWorks())
+        GTEST_SKIP() << straceSkipReason();
+    struct Case {
+        const char* what;
+        std::string delay;
+        bool afterWrite; // wait for the write to be traced, else for the statistics
+    };
+    const Case cases[] = {
+        {"between the read and the write", "lseek:delay_enter=1500000:when=3", false},
+        {"during the sync", "fdatasync:delay_enter=1500000", true},
+    };
+    std::string saved = before;
+    saved.replace(70, 70, raider("Saved By The Game", 321));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFileBytes(dataPath(), before);
+        PtySession s;
+        ASSERT_TRUE(start(s, "creator", c.delay));
+        if (c.afterWrite) {
+            ASSERT_TRUE(writeTraced(tracePath()));
+        } else {
+            ASSERT_TRUE(s.waitUntil([&] { return statisticsShown(s); })) << s.dump();
+        }
+        writeFileBytes(work + "/VORNAKIL.NEW", saved);
+        ASSERT_EQ(rename((work + "/VORNAKIL.NEW").c_str(), dataPath().c_str()), 0);
+        EXPECT_EQ(s.waitForExit(), slotChangedStatus) << s.dump();
+        EXPECT_TRUE(injected("(DELAYED)"));
+        EXPECT_EQ(s.rowText(11).substr(20, changedLine.size()), changedLine) << s.dump();
+        EXPECT_TRUE(after() == saved) << "the game's file changed";
+    }
+}
+
 // Where locks are refused, a second creator writes during the first one's slowed sync. The
 // second reads back its own raider and ends well; the first finds the second's raider, says
 // so and leaves it: a run that ends with 0 has its raider in the file.
