@@ -17,3 +17,13 @@ bool waitForSlotLock(VornakilFile& f, int16_t slot, SlotLock kind, int longestMs
     }
     return true;
 }
+
+void openDataFileWaiting(VornakilFile& f, FileAccess access, int longestMs) {
+    openDataFile(f, access);
+    for (int waitedMs = 0; pendingIoError() == ioLeaseHeld && waitedMs < longestMs;
+         waitedMs += retryMs) {
+        ioResult();
+        pause(retryMs);
+        openDataFile(f, access);
+    }
+}

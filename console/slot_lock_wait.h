@@ -1,4 +1,5 @@
-// Waiting for a slot's lock, as the console waits for anything: Ctrl-C and the signals that
+// Waiting for the data file: for a slot's lock, and for the open while another program gives
+// up its lease on the file. Waiting for a slot's lock, as the console waits for anything: Ctrl-C and the signals that
 // end a run end this wait too, and a resize does not cut it short. Every wait is bounded,
 // so that another program holding a lock for long never freezes a run.
 #pragma once
@@ -12,3 +13,7 @@
 // it is held, or when the file system refuses locks; false when another open of the file
 // holds it still.
 bool waitForSlotLock(VornakilFile& f, int16_t slot, SlotLock kind, int longestMs);
+
+// Opens the data file as openDataFile does, trying again for about longestMs while another
+// program holds a lease on it and is giving it up.
+void openDataFileWaiting(VornakilFile& f, FileAccess access, int longestMs);

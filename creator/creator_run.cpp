@@ -31,6 +31,8 @@ constexpr CodeLocation readSlotOneAt{0x0001, 0x01C2};
 // Another program (not a creator, which holds slot 1 only for a moment) may hold a lock
 // for as long as it likes: the run gives up after this, with nothing written.
 constexpr int slotLockWaitMs = 5000;
+// As long for another program to give up its lease on the file.
+constexpr int openWaitMs = slotLockWaitMs;
 constexpr int lineRow = 8; // between the banner and the statistics
 
 // Open failure of any kind. Returns the exit status.
@@ -111,7 +113,7 @@ int runCreator() {
     clearScreen();
     drawBanner();
 
-    openDataFile(dataFile, FileAccess::readWrite);
+    openDataFileWaiting(dataFile, FileAccess::readWrite, openWaitMs);
     if (const uint16_t error = ioResult())
         return reportNotFound(error);
 

@@ -30,6 +30,9 @@ constexpr uint16_t ioNotOpen = 103;
 // The name is a link that a run which writes may not follow: it belongs neither to the user
 // running the program nor to the folder's owner. The open fails with it.
 constexpr uint16_t ioLinkRefused = 102;
+// Another program holds a lease on the file and has been asked to give it up: an open a
+// moment later may succeed.
+constexpr uint16_t ioLeaseHeld = 104;
 // Every call of a write succeeded, yet the record read back is another: some other program
 // wrote the slot meanwhile. Also a write into a slot the file no longer holds whole, or into
 // a file the name no longer leads to (the game saved a new file over it), which is not made

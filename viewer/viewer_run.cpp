@@ -19,6 +19,9 @@ constexpr int keyEsc = 27;
 // Another program may hold a slot for as long as it likes: after this the slot is read
 // unlocked, as a reader may, and the next page reads it again.
 constexpr int slotLockWaitMs = 500;
+// Another program asked to give up its lease on the file: there is nothing to show before it
+// has, so the open waits as long as the creator's does.
+constexpr int openWaitMs = 5000;
 // Set when a wait ran out: until a lock is taken again the pages are read at once, so that
 // keys typed ahead never queue up behind half a second each.
 bool lockHeldElsewhere = false;
@@ -122,7 +125,7 @@ void runViewer() {
     clearScreen();
     drawViewerBanner();
 
-    openDataFile(dataFile, FileAccess::readOnly);
+    openDataFileWaiting(dataFile, FileAccess::readOnly, openWaitMs);
     if (ioResult() != 0)
         notFound();
     takeRecordCount();

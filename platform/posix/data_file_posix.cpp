@@ -94,6 +94,16 @@ bool findDataFileName(std::string& found) {
     return false;
 }
 
+// An open interrupted by a signal (a window resized during a slow network open) is made
+// again.
+int openUninterrupted(const char* path, int flags) {
+    int fd;
+    do
+        fd = open(path, flags);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 bool sameObject(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -111,7 +121,7 @@ bool mayFollowForWriting(const struct stat& link) {
 // waits), and what it is: the file a link leads to, when the link may be followed.
 // Returns 0, or the error: ioLinkRefused for a link that may not be followed.
 uint16_t objectBehindName(const std::string& name, FileAccess access, int& fd, struct stat& st) {
-    fd = open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    fd = openUninterrupted(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return static_cast<uint16_t>(errno);
     if (fstat(fd, &st) != 0)
@@ -121,7 +131,7 @@ uint16_t objectBehindName(const std::string& name, FileAccess access, int& fd, s
     if (access == FileAccess::readWrite && !mayFollowForWriting(st))
         return ioLinkRefused;
     const struct stat link = st;
-    const int target = open(name.c_str(), O_PATH | O_CLOEXEC);
+    const int target = openUninterrupted(name.c_str(), O_PATH | O_CLOEXEC);
     if (target < 0)
         return static_cast<uint16_t>(errno);
     close(fd);
@@ -151,9 +161,11 @@ uint16_t openRegularFile(const std::string& name, FileAccess access, int& opened
     if (error != 0)
         return error;
     const int mode = access == FileAccess::readOnly ? O_RDONLY : O_RDWR;
-    const int fd = open(name.c_str(), mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Another program's lease (a network file system's delegation, a file server's oplock)
+    // makes this open fail at once; the holder has been asked to give it up.
+    const int fd = openUninterrupted(name.c_str(), mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return static_cast<uint16_t>(errno);
+        return errno == EWOULDBLOCK ? ioLeaseHeld : static_cast<uint16_t>(errno);
     struct stat got;
     if (fstat(fd, &got) != 0)
         error = static_cast<uint16_t>(errno);
