@@ -120,7 +120,8 @@ bool mayFollowForWriting(const struct stat& link) {
 // The object the name stands for, open for looking at only (no device is opened, no FIFO
 // waits), and what it is: the file a link leads to, when the link may be followed.
 // Returns 0, or the error: ioLinkRefused for a link that may not be followed.
-uint16_t objectBehindName(const std::string& name, FileAccess access, int& fd, struct stat& st) {
+uint16_t objectBehindName(const std::string& name, FileAccess access, int& fd, struct stat& st,
+                          bool& followed) {
     fd = openUninterrupted(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return static_cast<uint16_t>(errno);
@@ -131,6 +132,7 @@ uint16_t objectBehindName(const std::string& name, FileAccess access, int& fd, s
     if (access == FileAccess::readWrite && !mayFollowForWriting(st))
         return ioLinkRefused;
     const struct stat link = st;
+    followed = true;
     const int target = openUninterrupted(name.c_str(), O_PATH | O_CLOEXEC);
     if (target < 0)
         return static_cast<uint16_t>(errno);
@@ -147,25 +149,48 @@ uint16_t objectBehindName(const std::string& name, FileAccess access, int& fd, s
     return 0;
 }
 
+// Opens the object checked itself, through its descriptor's name in /proc: the name in the
+// folder may have been swapped since (for a FIFO, a device, a link elsewhere), and a serial
+// line's or a tape's open has effects of its own. Where /proc is not there, or the object's
+// descriptor was the last one free, by the name (a link there not followed unless it was
+// checked), and then only the check after the open holds. Closes the object.
+int openChecked(int& object, const std::string& name, bool followed, int flags) {
+    const std::string self = "/proc/self/fd/" + std::to_string(object);
+    int fd = openUninterrupted(self.c_str(), flags);
+    const int error = errno;
+    const bool noProc = fd < 0 && error == ENOENT && access("/proc/self/fd", F_OK) != 0;
+    const bool noDescriptor = fd < 0 && error == EMFILE;
+    close(object);
+    object = -1;
+    if (noProc || noDescriptor)
+        return openUninterrupted(name.c_str(), flags | (followed ? 0 : O_NOFOLLOW));
+    errno = error;
+    return fd;
+}
+
 // Opens the regular file the name stands for, without waiting: a FIFO opened for reading
-// would wait for a writer. Anything but a regular file is taken as no data file at all.
-// The file opened must be the one checked: an entry replaced in between is not found.
+// would wait for a writer. Anything but a regular file is taken as no data file at all, and
+// is never opened but to be looked at. The file opened must be the one checked.
 uint16_t openRegularFile(const std::string& name, FileAccess access, int& opened) {
     int object = -1;
     struct stat st;
-    uint16_t error = objectBehindName(name, access, object, st);
+    bool followed = false;
+    uint16_t error = objectBehindName(name, access, object, st, followed);
     if (error == 0 && !S_ISREG(st.st_mode))
         error = ENOENT;
+    int fd = -1;
+    if (error == 0) {
+        const int mode = access == FileAccess::readOnly ? O_RDONLY : O_RDWR;
+        // Another program's lease (a network file system's delegation, a file server's
+        // oplock) makes this open fail at once; the holder has been asked to give it up.
+        fd = openChecked(object, name, followed, mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            error = errno == EWOULDBLOCK ? ioLeaseHeld : static_cast<uint16_t>(errno);
+    }
     if (object >= 0)
         close(object);
     if (error != 0)
         return error;
-    const int mode = access == FileAccess::readOnly ? O_RDONLY : O_RDWR;
-    // Another program's lease (a network file system's delegation, a file server's oplock)
-    // makes this open fail at once; the holder has been asked to give it up.
-    const int fd = openUninterrupted(name.c_str(), mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == EWOULDBLOCK ? ioLeaseHeld : static_cast<uint16_t>(errno);
     struct stat got;
     if (fstat(fd, &got) != 0)
         error = static_cast<uint16_t>(errno);
@@ -300,10 +325,12 @@ uint16_t identity(int fd, FileIdentity& id) {
 
 uint16_t nameIdentity(const char* name, FileIdentity& id) {
     struct stat st;
-    const bool ok = stat(name, &st) == 0;
-    if (ok)
+    id = {};
+    if (stat(name, &st) == 0)
         id = identityOf(st);
-    return errnoOr(ok);
+    else if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP)
+        return static_cast<uint16_t>(errno);
+    return 0;
 }
 
 } // namespace

@@ -46,11 +46,17 @@ template <typename Call> Whole whole(size_t size, Call call) {
 
 // The file open is the one the name leads to: a game that saves by writing a new file and
 // renaming it over the name has left this one unlinked, and whatever is written to it is
-// lost.
+// lost. Records ioChangedMeanwhile when it is not, or the error of a look that failed;
+// true when it is.
 bool stillNamed(const VornakilFile& f) {
     FileIdentity open, named;
-    return filePrimitives.identity(f.handle, open) == 0 && open.links > 0 &&
-           filePrimitives.nameIdentity(f.name.c_str(), named) == 0 && sameFile(open, named);
+    if (failed(filePrimitives.identity(f.handle, open)) ||
+        failed(filePrimitives.nameIdentity(f.name.c_str(), named)))
+        return false;
+    if (open.links > 0 && sameFile(open, named))
+        return true;
+    failIo(ioChangedMeanwhile);
+    return false;
 }
 
 int64_t slotStart(int16_t slot) {
@@ -108,10 +114,12 @@ void writeRecord(VornakilFile& f, const VornakilRecord& r) {
     int64_t size = 0;
     if (failed(filePrimitives.size(f.handle, size)))
         return;
-    if (size < start + recordSize || !stillNamed(f)) {
+    if (size < start + recordSize) {
         failIo(ioChangedMeanwhile);
         return;
     }
+    if (!stillNamed(f))
+        return;
     const Whole put = whole(sizeof bytes, [&](size_t done) {
         return filePrimitives.writeHere(f.handle, bytes + done, sizeof bytes - done);
     });
@@ -139,9 +147,9 @@ void writeRecord(VornakilFile& f, const VornakilRecord& r) {
     if (got.bytes != sizeof stored || std::memcmp(stored, bytes, sizeof stored) != 0) {
         f.writeMayBeTorn = put.shortCount;
         failIo(put.shortCount ? ioShortWrite : ioChangedMeanwhile);
-    } else if (!stillNamed(f)) {
+    } else {
         // Saved over while the record went to disk: the game's file is left as it is.
-        failIo(ioChangedMeanwhile);
+        stillNamed(f);
     }
 }
 

@@ -45,7 +45,7 @@ struct FilePrimitives {
     void (*unlockRange)(int handle, int64_t start, int64_t length);
     uint16_t (*close)(int handle);
     uint16_t (*identity)(int handle, FileIdentity& id);
-    // The file a name leads to now.
+    // The file a name leads to now; none (an identity of zeros) when the name is gone.
     uint16_t (*nameIdentity)(const char* name, FileIdentity& id);
 };
 

@@ -166,8 +166,13 @@ uint16_t nameIdentity(const char* name, FileIdentity& id) {
     const HANDLE h =
         CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return lastErrorOr(false);
+    id = {};
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                   ? 0
+                   : windowsIoError(error);
+    }
     const uint16_t error = identityOfHandle(h, id);
     CloseHandle(h);
     return error;

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "case_name.h"
@@ -621,6 +624,60 @@ TEST_F(FaultRun, AFileSavedOverTheNameIsNoSuccess) {
         EXPECT_TRUE(injected("(DELAYED)"));
         EXPECT_EQ(s.rowText(11).substr(20, changedLine.size()), changedLine) << s.dump();
         EXPECT_TRUE(after() == saved) << "the game's file changed";
+    }
+}
+
+// Until the trace shows `count` looks at the data file by its name.
+testing::AssertionResult nameLooksTraced(const std::string& tracePath, size_t count) {
+    std::string trace;
+    for (int i = 0; i < 500; ++i) {
+        trace = readFileBytes(tracePath).value_or("");
+        size_t seen = 0;
+        for (size_t at = trace.find("newfstatat(AT_FDCWD, \"VORNAKIL.DAT\""); at != std::string::npos;
+             at = trace.find("newfstatat(AT_FDCWD, \"VORNAKIL.DAT\"", at + 1))
+            ++seen;
+        if (seen >= count)
+            return testing::AssertionSuccess();
+        usleep(10000);
+    }
+    return testing::AssertionFailure() << "the name was not looked at:\n" << trace;
+}
+
+// The name is found to be a regular file, then swapped for a FIFO while that file is
+// checked: the FIFO is never opened, and what the program goes on with, if anything, is the
+// file it checked. A writer waits in its open of the FIFO, which returns as soon as anyone
+// opens the FIFO for reading, so the wait tells whether either program did.
+TEST_F(FaultRun, WhatIsSwappedInAfterTheCheckIsNeverOpened) {
+    if (!straceWorks())
+        GTEST_SKIP() << straceSkipReason();
+    for (const char* program : {"creator", "viewer"}) {
+        SCOPED_TRACE(program);
+        writeFileBytes(dataPath(), before);
+        const std::string fifo = work + "/swap.fifo";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+        std::atomic<bool> opened{false};
+        std::thread writer([&] {
+            const int fd = open(fifo.c_str(), O_WRONLY);
+            opened = true;
+            if (fd >= 0)
+                close(fd);
+        });
+        fs::remove(tracePath());
+        PtySession s;
+        // The name's look in the search, then the check of what it stands for.
+        ASSERT_TRUE(start(s, program, "newfstatat:delay_exit=1500000:when=2"));
+        ASSERT_TRUE(nameLooksTraced(tracePath(), 1));
+        ASSERT_EQ(rename(fifo.c_str(), dataPath().c_str()), 0);
+        s.sendBytes("q");
+        s.waitForExit();
+        EXPECT_TRUE(injected("(DELAYED)"));
+        EXPECT_FALSE(opened) << "the FIFO was opened";
+        // Lets the writer go.
+        const int reader = open(dataPath().c_str(), O_RDONLY | O_NONBLOCK);
+        writer.join();
+        if (reader >= 0)
+            close(reader);
+        ASSERT_EQ(unlink(dataPath().c_str()), 0);
     }
 }
 
