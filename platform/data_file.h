@@ -43,6 +43,7 @@ constexpr uint16_t ioChangedMeanwhile = 201;
 // regular file counts, and the open never blocks. For reading and writing, a link is
 // followed only when it belongs to the user running the program or to the folder's owner.
 void openDataFile(VornakilFile& f, FileAccess access);
+// Whole records in the file, at most INT32_MAX.
 int32_t recordCount(VornakilFile& f);
 void seekSlot(VornakilFile& f, int16_t slot);
 void readRecord(VornakilFile& f, VornakilRecord& r);

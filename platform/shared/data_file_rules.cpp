@@ -1,5 +1,6 @@
 // The data file's operations, over the platform's calls: what is checked, retried and
 // reported is decided here and nowhere else.
+#include <cstdint>
 #include <cstring>
 
 #include "data_file.h"
@@ -71,7 +72,9 @@ int32_t recordCount(VornakilFile& f) {
     int64_t size = 0;
     if (failed(filePrimitives.size(f.handle, size)))
         return 0;
-    return static_cast<int32_t>(size / recordSize);
+    // Counted in 64 bits: a file of 2^31 records or more counts as the most there can be.
+    const int64_t count = size / recordSize;
+    return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
 }
 
 void seekSlot(VornakilFile& f, int16_t slot) {

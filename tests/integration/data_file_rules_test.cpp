@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -369,6 +370,24 @@ TEST_F(DataFileRules, LocksTakeTheSlotsSeventyBytesAndOnlyAnotherProgramsLockRef
 
 TEST_F(DataFileRules, TheCountIsWholeRecordsOfTheSize) {
     EXPECT_EQ(recordCount(file), 3);
+    struct Case {
+        int64_t size;
+        int32_t count;
+    };
+    const Case cases[] = {
+        {0, 0},
+        {139, 1},
+        {int64_t{INT32_MAX} * recordSize + 69, INT32_MAX},
+        {(int64_t{1} << 31) * recordSize, INT32_MAX},
+        {((int64_t{1} << 31) + 1) * recordSize, INT32_MAX},
+        {(int64_t{1} << 32) * recordSize, INT32_MAX},
+        {((int64_t{1} << 32) + 3) * recordSize + 5, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        fake.sizeOverride = c.size;
+        EXPECT_EQ(recordCount(file), c.count) << c.size;
+    }
+    EXPECT_EQ(ioResult(), 0);
     fake.sizeError = 5;
     EXPECT_EQ(recordCount(file), 0);
     EXPECT_EQ(ioResult(), 5);

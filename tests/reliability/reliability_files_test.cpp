@@ -378,3 +378,25 @@ TEST(FileUnderTheViewer, SlotCutOffShowsAnEmptyRecord) {
     EXPECT_EQ(s.waitForExit(), 0);
     EXPECT_TRUE(readFileBytes(path) == kept) << "the viewer changed the data file";
 }
+
+// Sparse files of 2^31 records and more: the total shown is the most there can be, never a
+// count cut to 32 bits.
+TEST(FileUnderTheViewer, HugeSparseFilesShowTheMostRaidersThereCanBe) {
+    for (const int64_t records : {(int64_t{1} << 31) + 1, int64_t{1} << 32, (int64_t{1} << 32) + 3}) {
+        SCOPED_TRACE(records);
+        ScratchDir dir;
+        const std::string path = dir.file("VORNAKIL.DAT");
+        writeFileBytes(path, fileOfRecords(2));
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(records * recordSize)), 0);
+        PtySession s;
+        PtyOptions o;
+        o.workDir = dir.path;
+        ASSERT_TRUE(s.start(programPath("viewer"), o));
+        ASSERT_TRUE(s.waitUntil([&] {
+            return s.rowText(8) + "\n" + s.rowText(10) == page(1, 32767, "Raider 1") &&
+                   s.cursor() == TermPos{31, 22};
+        })) << s.dump();
+        s.sendBytes("q");
+        EXPECT_EQ(s.waitForExit(), 0);
+    }
+}
