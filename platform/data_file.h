@@ -61,6 +61,16 @@ enum class SlotLock { shared, exclusive };
 bool tryLockSlot(VornakilFile& f, int16_t slot, SlotLock kind);
 void unlockSlot(VornakilFile& f, int16_t slot);
 
+// Standard output or standard error opened on the data file itself (as by `>> VORNAKIL.DAT`):
+// nothing but a record may ever be written to it, so a run ends before it writes anything.
+struct StreamsOnDataFile {
+    bool output = false;
+    bool error = false;
+};
+StreamsOnDataFile standardStreamsOnDataFile();
+// The line saying so, without its line end.
+std::string outputIntoDataFileLine(std::string_view program, const StreamsOnDataFile& on);
+
 // Returns the pending I/O error and clears it.
 uint16_t ioResult();
 // The pending I/O error, left pending; 0 when there is none.

@@ -333,7 +333,23 @@ uint16_t nameIdentity(const char* name, FileIdentity& id) {
     return 0;
 }
 
+uint16_t dataFileIdentity(FileIdentity& id) {
+    id = {};
+    std::string name;
+    return findDataFileName(name) ? nameIdentity(name.c_str(), id) : 0;
+}
+
+uint16_t standardStreamIdentity(int stream, FileIdentity& id) {
+    struct stat st;
+    id = {};
+    if (fstat(stream, &st) == 0 && S_ISREG(st.st_mode))
+        id = identityOf(st);
+    return 0;
+}
+
 } // namespace
 
-FilePrimitives filePrimitives = {seekTo,  position, size,      readHere,    writeHere, readAt,
-                                 sync,    lockRange, unlockRange, closeFile, identity, nameIdentity};
+FilePrimitives filePrimitives = {seekTo,       position,         size,     readHere,
+                                 writeHere,    readAt,           sync,     lockRange,
+                                 unlockRange,  closeFile,        identity, nameIdentity,
+                                 dataFileIdentity, standardStreamIdentity};

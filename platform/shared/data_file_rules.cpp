@@ -180,3 +180,27 @@ void unlockSlot(VornakilFile& f, int16_t slot) {
     if (f.isOpen)
         filePrimitives.unlockRange(f.handle, slotStart(slot), recordSize);
 }
+
+StreamsOnDataFile standardStreamsOnDataFile() {
+    StreamsOnDataFile on;
+    FileIdentity data;
+    if (filePrimitives.dataFileIdentity(data) != 0 || (data.device == 0 && data.file == 0))
+        return on;
+    // A system that cannot tell a handed-down stream's volume gives 0 for it: the file's
+    // number alone decides then.
+    const auto isDataFile = [&](int stream) {
+        FileIdentity id;
+        return filePrimitives.standardStreamIdentity(stream, id) == 0 &&
+               (sameFile(id, data) || (id.device == 0 && id.file != 0 && id.file == data.file));
+    };
+    on.output = isDataFile(1);
+    on.error = isDataFile(2);
+    return on;
+}
+
+std::string outputIntoDataFileLine(std::string_view program, const StreamsOnDataFile& on) {
+    const char* const stream = on.output && on.error ? "standard output and standard error are"
+                               : on.output           ? "standard output is"
+                                                     : "standard error is";
+    return std::string(program) + ": " + stream + " VORNAKIL.DAT itself: nothing written";
+}

@@ -47,6 +47,12 @@ struct FilePrimitives {
     uint16_t (*identity)(int handle, FileIdentity& id);
     // The file a name leads to now; none (an identity of zeros) when the name is gone.
     uint16_t (*nameIdentity)(const char* name, FileIdentity& id);
+    // The file the data file's name leads to, found as the open finds it; none when there
+    // is no such file.
+    uint16_t (*dataFileIdentity)(FileIdentity& id);
+    // The file on standard output (1) or standard error (2); none when it is no file on a
+    // disk (a terminal, a pipe).
+    uint16_t (*standardStreamIdentity)(int stream, FileIdentity& id);
 };
 
 // This platform's calls.

@@ -3,6 +3,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "data_file_state.h"
@@ -150,11 +151,22 @@ uint16_t closeFile(int handle) {
 
 uint16_t identityOfHandle(HANDLE h, FileIdentity& id) {
     BY_HANDLE_FILE_INFORMATION info{};
-    const BOOL ok = GetFileInformationByHandle(h, &info);
-    if (ok)
+    if (GetFileInformationByHandle(h, &info)) {
         id = {info.dwVolumeSerialNumber,
               (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, info.nNumberOfLinks};
-    return lastErrorOr(ok);
+        return 0;
+    }
+    // Wine answers only this for a file it was handed as a standard handle, and cannot tell
+    // its volume: 0.
+    FILE_ID_INFO ids{};
+    FILE_STANDARD_INFO standard{};
+    if (!GetFileInformationByHandleEx(h, FileIdInfo, &ids, sizeof ids) ||
+        !GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard))
+        return lastErrorOr(false);
+    uint64_t file = 0;
+    std::memcpy(&file, ids.FileId.Identifier, sizeof file);
+    id = {ids.VolumeSerialNumber, file, standard.NumberOfLinks};
+    return 0;
 }
 
 uint16_t identity(int handle, FileIdentity& id) {
@@ -178,7 +190,21 @@ uint16_t nameIdentity(const char* name, FileIdentity& id) {
     return error;
 }
 
+uint16_t dataFileIdentity(FileIdentity& id) {
+    return nameIdentity(std::string(dataFileName).c_str(), id);
+}
+
+uint16_t standardStreamIdentity(int stream, FileIdentity& id) {
+    id = {};
+    const HANDLE h = GetStdHandle(stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    if (h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK)
+        identityOfHandle(h, id);
+    return 0;
+}
+
 } // namespace
 
-FilePrimitives filePrimitives = {seekTo,  position, size,      readHere,    writeHere, readAt,
-                                 sync,    lockRange, unlockRange, closeFile, identity, nameIdentity};
+FilePrimitives filePrimitives = {seekTo,       position,         size,     readHere,
+                                 writeHere,    readAt,           sync,     lockRange,
+                                 unlockRange,  closeFile,        identity, nameIdentity,
+                                 dataFileIdentity, standardStreamIdentity};

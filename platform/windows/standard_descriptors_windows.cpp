@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "data_file.h"
 #include "windows_error.h"
 
 namespace {
@@ -45,4 +46,18 @@ int openStandardDescriptors() {
         SetStdHandle(standardHandles[which], nul);
     }
     return 0;
+}
+
+int refuseOutputIntoDataFile() {
+    const StreamsOnDataFile on = standardStreamsOnDataFile();
+    if (!on.output && !on.error)
+        return 0;
+    if (!on.output || !on.error) {
+        const std::string line = outputIntoDataFileLine(windowsProgramName(), on) + "\r\n";
+        const HANDLE other = GetStdHandle(on.output ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+        DWORD written = 0;
+        if (!missing(other))
+            WriteFile(other, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    }
+    return outputIntoDataFileStatus;
 }

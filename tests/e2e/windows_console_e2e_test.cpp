@@ -4,11 +4,15 @@
 // program's lock on slot 1. Skipped for the other builds' programs.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 
+#include "plain_run.h"
 #include "pty_harness.h"
 #include "raider_fixture.h"
 #include "scratch_dir.h"
@@ -214,6 +218,32 @@ TEST_F(WindowsLockHeld, ACreatorWritesBesideAViewerOnSlotOnesPage) {
     EXPECT_EQ(shortStringValue(recordInSlot(after(), 1).name), "Kaldo The Hunter");
     viewer.sendBytes("q");
     EXPECT_EQ(viewer.waitForExit(milliseconds(2000)), 0) << viewer.dump();
+}
+
+// Standard output appended to the data file itself: nothing is written there, and the run
+// ends with 202 and its line on standard error.
+TEST_F(WindowsConsole, OutputIntoTheDataFileWritesNothingThere) {
+    const std::string before = threeRaiders();
+    for (const char* program : {"creator", "viewer"}) {
+        SCOPED_TRACE(program);
+        const std::string data = scratch.file("VORNAKIL.DAT");
+        writeFileBytes(data, before);
+        const int fd = open(data.c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(fd, 0);
+        PlainOptions o;
+        o.workDir = scratch.path;
+        o.out = streamOnDescriptor(fd);
+        const std::vector<std::string> command = launchCommand(programPath(program));
+        o.args.assign(command.begin() + 1, command.end());
+        const PlainResult r = runPlain(command.front(), o, milliseconds(20000));
+        close(fd);
+        ASSERT_TRUE(r.started);
+        EXPECT_EQ(r.status, 202) << r.err;
+        EXPECT_TRUE(readFileBytes(data) == before) << "the data file changed";
+        EXPECT_NE(r.err.find("standard output is VORNAKIL.DAT itself: nothing written"),
+                  std::string::npos)
+            << r.err;
+    }
 }
 
 } // namespace

@@ -45,6 +45,7 @@ struct FakeFile {
     bool closed = false;
     int writes = 0;
     FileIdentity open{1, 2, 1}, named{1, 2, 1};
+    FileIdentity output{}, error{}; // standard output's and standard error's files
     uint16_t nameError = 0;
 };
 
@@ -135,6 +136,14 @@ uint16_t fakeNameIdentity(const char*, FileIdentity& id) {
     id = fake.named;
     return fake.nameError;
 }
+uint16_t fakeDataFileIdentity(FileIdentity& id) {
+    id = fake.named;
+    return fake.nameError;
+}
+uint16_t fakeStreamIdentity(int stream, FileIdentity& id) {
+    id = stream == 1 ? fake.output : fake.error;
+    return 0;
+}
 
 // Distinct bytes, so that a record read from the wrong place shows.
 std::string patternedBytes(size_t size) {
@@ -155,7 +164,8 @@ class DataFileRules : public testing::Test {
         saved = filePrimitives;
         filePrimitives = {fakeSeekTo,  fakePosition,  fakeSize,       fakeReadHere,
                           fakeWriteHere, fakeReadAt,  fakeSync,       fakeLockRange,
-                          fakeUnlockRange, fakeClose, fakeIdentity,   fakeNameIdentity};
+                          fakeUnlockRange, fakeClose, fakeIdentity,   fakeNameIdentity,
+                          fakeDataFileIdentity, fakeStreamIdentity};
         fake = FakeFile{};
         fake.bytes = before;
         file.isOpen = true;
@@ -391,6 +401,39 @@ TEST_F(DataFileRules, TheCountIsWholeRecordsOfTheSize) {
     fake.sizeError = 5;
     EXPECT_EQ(recordCount(file), 0);
     EXPECT_EQ(ioResult(), 5);
+}
+
+TEST_F(DataFileRules, StandardStreamsOnTheDataFileItselfAreFound) {
+    struct Case {
+        FileIdentity output, error, dataFile;
+        bool onOutput, onError;
+        const char* line;
+    };
+    const FileIdentity data{1, 2, 1}, other{1, 9, 1}, none{};
+    const Case cases[] = {
+        {none, none, data, false, false, nullptr},
+        {other, other, data, false, false, nullptr},
+        {data, none, data, true, false, "creator: standard output is VORNAKIL.DAT itself: nothing written"},
+        {none, data, data, false, true, "creator: standard error is VORNAKIL.DAT itself: nothing written"},
+        {data, data, data, true, true,
+         "creator: standard output and standard error are VORNAKIL.DAT itself: nothing written"},
+        {{4, 2, 1}, none, data, false, false, nullptr}, // the same number on another device
+        {{0, 2, 1}, none, data, true, false,          // a stream whose device is not known
+         "creator: standard output is VORNAKIL.DAT itself: nothing written"},
+        {none, none, none, false, false, nullptr},      // no data file at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        fake.output = c.output;
+        fake.error = c.error;
+        fake.named = c.dataFile;
+        const StreamsOnDataFile on = standardStreamsOnDataFile();
+        EXPECT_EQ(on.output, c.onOutput);
+        EXPECT_EQ(on.error, c.onError);
+        if (c.line != nullptr) {
+            EXPECT_EQ(outputIntoDataFileLine("creator", on), c.line);
+        }
+    }
 }
 
 TEST_F(DataFileRules, CloseLetsTheHandleGo) {
