@@ -8,8 +8,9 @@
 
 #include "data_file.h"
 
-// Tries for the lock until it is held, or for about longestMs (counted in the pauses
-// between tries, so a run that is stopped meanwhile does not count the stop). True once
+// Tries for the lock until it is held, or for about longestMs: the time the pauses between
+// tries took by a monotonic clock, so that a pause longer than asked counts as long as it
+// took, and a run that is stopped meanwhile does not count the stop. True once
 // it is held, or when the file system refuses locks; false when another open of the file
 // holds it still.
 bool waitForSlotLock(VornakilFile& f, int16_t slot, SlotLock kind, int longestMs);
@@ -17,3 +18,6 @@ bool waitForSlotLock(VornakilFile& f, int16_t slot, SlotLock kind, int longestMs
 // Opens the data file as openDataFile does, trying again for about longestMs while another
 // program holds a lease on it and is giving it up.
 void openDataFileWaiting(VornakilFile& f, FileAccess access, int longestMs);
+
+// The pause between tries: the console's pause, or a test's stand-in.
+extern void (*slotWaitPause)(int ms);

@@ -39,6 +39,14 @@ set_target_properties(data_file_rules_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY $
 gtest_discover_tests(data_file_rules_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                      PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
 
+# The bounded waits for the data file against the clock, with the Windows console's own.
+add_executable(slot_lock_wait_test integration/slot_lock_wait_test.cpp)
+target_include_directories(slot_lock_wait_test PRIVATE ${VORNAKIL_PLATFORM_SHARED_DIR})
+target_link_libraries(slot_lock_wait_test PRIVATE vornakil_console gtest_main)
+set_target_properties(slot_lock_wait_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+gtest_discover_tests(slot_lock_wait_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                     PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
+
 # For the end-to-end tests, which the build machine's own build of the tests runs (preset
 # windows-e2e): the programs under the names the tests start them by. Wine runs a Windows
 # program whatever its name.
