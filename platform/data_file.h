@@ -21,6 +21,9 @@ struct VornakilFile {
     // The last writeRecord's own write or sync failed (an error or a short count), so part
     // of the record may be in the file.
     bool writeMayBeTorn = false;
+    // The last readRecord was refused because another program locks the slot (Windows keeps
+    // such locks; POSIX systems leave them to the programs that take them).
+    bool readHeldElsewhere = false;
 };
 
 // Pending I/O error codes of our own; any other value is the system's error number.

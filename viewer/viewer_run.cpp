@@ -12,6 +12,7 @@ int16_t currentSlot = 1;
 VornakilRecord record;
 std::string attitudeWord;
 bool browseEnded = false;
+bool slotInUse = false;
 
 namespace {
 
@@ -84,11 +85,13 @@ void loadPage() {
         lockHeldElsewhere = !locked;
         seekSlot(dataFile, currentSlot);
         readRecord(dataFile, record);
+        slotInUse = dataFile.readHeldElsewhere;
         if (locked)
             unlockSlot(dataFile, currentSlot);
     } else {
         currentSlot = 0;
         record = VornakilRecord{};
+        slotInUse = false;
     }
     describeAttitude(record, viewerAttitudeWords, attitudeWord);
 }

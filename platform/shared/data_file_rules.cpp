@@ -88,12 +88,14 @@ void seekSlot(VornakilFile& f, int16_t slot) {
 // A read that fails leaves the record as it was, so a failed read never shows half of one
 // record and half of another.
 void readRecord(VornakilFile& f, VornakilRecord& r) {
+    f.readHeldElsewhere = false;
     if (!requireOpen(f) || !positionKnown(f))
         return;
     uint8_t bytes[recordSize];
     const Whole got = whole(sizeof bytes, [&](size_t done) {
         return filePrimitives.readHere(f.handle, bytes + done, sizeof bytes - done);
     });
+    f.readHeldElsewhere = got.heldElsewhere;
     if (failed(got.error))
         return;
     if (got.bytes != sizeof bytes) {

@@ -158,8 +158,9 @@ class WindowsLockHeld : public WindowsConsole {
     PtySession holder;
 };
 
-// The lock is the system's to keep: the slot cannot be read beside it, and the page shows
-// an empty record after half a second's wait; the next page is read at once.
+// The lock is the system's to keep: on Windows the slot cannot be read beside it, and the
+// page says it is in use by another program after half a second's wait (Wine keeps no such
+// lock and the slot is read); the next page is read at once.
 TEST_F(WindowsLockHeld, ViewerShowsItsPagesBesideTheLock) {
     ASSERT_TRUE(holdLock(30));
     PtySession s;
