@@ -348,9 +348,10 @@ const CreatorFault creatorFaults[] = {
      "",
      SlotOne::old},
     {"no free handle", "openat:error=EMFILE", {}, 1, CreatorScreen::notFound, "", SlotOne::old},
-    // The name's check, the file's check before the open, then the one after it.
+    // The output's check (the name found, then looked at), the name's check in the open, the
+    // check of what it stands for, then the one after the open.
     {"file type check after the open fails",
-     "newfstatat:error=EIO:when=3",
+     "newfstatat:error=EIO:when=5",
      {},
      1,
      CreatorScreen::notFound,
@@ -829,9 +830,10 @@ const ViewerFault viewerFaults[] = {
     {"open denied", "openat:error=EACCES", 1, ViewerScreen::notFound, "", {}, {}},
     {"open of a directory", "openat:error=EISDIR", 1, ViewerScreen::notFound, "", {}, {}},
     {"no free handle", "openat:error=EMFILE", 1, ViewerScreen::notFound, "", {}, {}},
-    // The name's check, the file's checks before and after the open, then the count.
+    // The output's two looks, the name's check, the file's checks before and after the open,
+    // then the count.
     {"record count fails",
-     "newfstatat:error=EIO:when=4",
+     "newfstatat:error=EIO:when=6",
      5,
      ViewerScreen::runtimeError,
      "Runtime error 005 at 0001:00A7.",
