@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -245,6 +246,24 @@ TEST_F(WindowsConsole, OutputIntoTheDataFileWritesNothingThere) {
                   std::string::npos)
             << r.err;
     }
+}
+
+// Standard input a pipe that stays open and sends nothing, the output on the console: the
+// viewer draws its page and Ctrl-C ends it, as on Linux.
+TEST_F(WindowsConsole, AnEmptyPipeOnInputHoldsNeitherThePageNorCtrlC) {
+    writeFileBytes(scratch.file("VORNAKIL.DAT"), threeRaiders());
+    const std::string fifo = scratch.file("keys.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = open(fifo.c_str(), O_RDWR); // held open, never written
+    ASSERT_GE(writer, 0);
+    PtyOptions o = inScratch();
+    o.stdinFile = fifo;
+    PtySession s;
+    ASSERT_TRUE(s.start(programPath("viewer"), o));
+    EXPECT_TRUE(s.waitForText(recordRow(1, 2), 8, milliseconds(5000)));
+    s.sendBytes("\x03");
+    EXPECT_EQ(s.waitForExit(milliseconds(5000)), 255) << s.dump();
+    close(writer);
 }
 
 } // namespace
