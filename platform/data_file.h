@@ -71,8 +71,8 @@ struct StreamsOnDataFile {
     bool error = false;
 };
 StreamsOnDataFile standardStreamsOnDataFile();
-// The line saying so, without its line end.
-std::string outputIntoDataFileLine(std::string_view program, const StreamsOnDataFile& on);
+// The line saying so, without the program's name and the line end.
+std::string outputIntoDataFileLine(const StreamsOnDataFile& on);
 
 // Returns the pending I/O error and clears it.
 uint16_t ioResult();

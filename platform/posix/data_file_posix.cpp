@@ -228,14 +228,14 @@ void openDataFile(VornakilFile& f, FileAccess access) {
     f.seekError = 0;
 }
 
-namespace {
+namespace systemCall {
 
-uint16_t errnoOr(bool ok) {
+static uint16_t errnoOr(bool ok) {
     return ok ? 0 : static_cast<uint16_t>(errno);
 }
 
 // A call interrupted by a signal is made again.
-template <typename Call> ssize_t unlessInterrupted(Call call) {
+template <typename Call> static ssize_t unlessInterrupted(Call call) {
     ssize_t n;
     do
         n = call();
@@ -243,7 +243,7 @@ template <typename Call> ssize_t unlessInterrupted(Call call) {
     return n;
 }
 
-Moved moved(ssize_t n) {
+static Moved moved(ssize_t n) {
     Moved m;
     if (n < 0)
         m.error = static_cast<uint16_t>(errno);
@@ -285,7 +285,7 @@ uint16_t sync(int fd) {
     return errnoOr(unlessInterrupted([&] { return fdatasync(fd); }) == 0);
 }
 
-bool setRangeLock(int fd, int64_t start, int64_t length, short type) {
+static bool setRangeLock(int fd, int64_t start, int64_t length, short type) {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
@@ -310,7 +310,7 @@ uint16_t closeFile(int fd) {
     return errnoOr(close(fd) == 0 || errno == EINTR);
 }
 
-FileIdentity identityOf(const struct stat& st) {
+static FileIdentity identityOf(const struct stat& st) {
     return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
             static_cast<uint64_t>(st.st_nlink)};
 }
@@ -347,9 +347,4 @@ uint16_t standardStreamIdentity(int stream, FileIdentity& id) {
     return 0;
 }
 
-} // namespace
-
-FilePrimitives filePrimitives = {seekTo,       position,         size,     readHere,
-                                 writeHere,    readAt,           sync,     lockRange,
-                                 unlockRange,  closeFile,        identity, nameIdentity,
-                                 dataFileIdentity, standardStreamIdentity};
+} // namespace systemCall

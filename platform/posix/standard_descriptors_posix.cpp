@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "data_file.h"
+#include "file_primitives.h"
 #include "posix_io.h"
 
 namespace {
@@ -43,13 +43,7 @@ int openStandardDescriptors() {
     return 0;
 }
 
-int refuseOutputIntoDataFile() {
-    const StreamsOnDataFile on = standardStreamsOnDataFile();
-    if (!on.output && !on.error)
-        return 0;
-    if (!on.output || !on.error) {
-        const std::string line = outputIntoDataFileLine(program_invocation_short_name, on) + "\n";
-        writeWhole(on.output ? STDERR_FILENO : STDOUT_FILENO, line.data(), line.size());
-    }
-    return outputIntoDataFileStatus;
+void systemCall::sayOnStandardStream(int stream, const char* text) {
+    const std::string line = std::string(program_invocation_short_name) + ": " + text + "\n";
+    writeWhole(stream, line.data(), line.size());
 }

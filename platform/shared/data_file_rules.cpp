@@ -6,6 +6,15 @@
 #include "data_file.h"
 #include "data_file_state.h"
 #include "file_primitives.h"
+#include "standard_descriptors.h"
+
+FilePrimitives filePrimitives = {
+    systemCall::seekTo,       systemCall::position,    systemCall::size,
+    systemCall::readHere,     systemCall::writeHere,   systemCall::readAt,
+    systemCall::sync,         systemCall::lockRange,   systemCall::unlockRange,
+    systemCall::closeFile,    systemCall::identity,    systemCall::nameIdentity,
+    systemCall::dataFileIdentity, systemCall::standardStreamIdentity,
+    systemCall::sayOnStandardStream};
 
 namespace {
 
@@ -200,9 +209,18 @@ StreamsOnDataFile standardStreamsOnDataFile() {
     return on;
 }
 
-std::string outputIntoDataFileLine(std::string_view program, const StreamsOnDataFile& on) {
+std::string outputIntoDataFileLine(const StreamsOnDataFile& on) {
     const char* const stream = on.output && on.error ? "standard output and standard error are"
                                : on.output           ? "standard output is"
                                                      : "standard error is";
-    return std::string(program) + ": " + stream + " VORNAKIL.DAT itself: nothing written";
+    return std::string(stream) + " VORNAKIL.DAT itself: nothing written";
+}
+
+int refuseOutputIntoDataFile() {
+    const StreamsOnDataFile on = standardStreamsOnDataFile();
+    if (!on.output && !on.error)
+        return 0;
+    if (!on.output || !on.error)
+        filePrimitives.sayOnStandardStream(on.output ? 2 : 1, outputIntoDataFileLine(on).c_str());
+    return outputIntoDataFileStatus;
 }

@@ -53,7 +53,28 @@ struct FilePrimitives {
     // The file on standard output (1) or standard error (2); none when it is no file on a
     // disk (a terminal, a pipe).
     uint16_t (*standardStreamIdentity)(int stream, FileIdentity& id);
+    void (*sayOnStandardStream)(int stream, const char* text);
 };
 
-// This platform's calls.
+// This platform's calls, each platform's own.
+namespace systemCall {
+uint16_t seekTo(int handle, int64_t offset);
+uint16_t position(int handle, int64_t& offset);
+uint16_t size(int handle, int64_t& bytes);
+Moved readHere(int handle, uint8_t* bytes, size_t size);
+Moved writeHere(int handle, const uint8_t* bytes, size_t size);
+Moved readAt(int handle, uint8_t* bytes, size_t size, int64_t offset);
+uint16_t sync(int handle);
+RangeLock lockRange(int handle, int64_t start, int64_t length, bool exclusive);
+void unlockRange(int handle, int64_t start, int64_t length);
+uint16_t closeFile(int handle);
+uint16_t identity(int handle, FileIdentity& id);
+uint16_t nameIdentity(const char* name, FileIdentity& id);
+uint16_t dataFileIdentity(FileIdentity& id);
+uint16_t standardStreamIdentity(int stream, FileIdentity& id);
+// Writes the line, after the program's name, on standard output (1) or standard error (2).
+void sayOnStandardStream(int stream, const char* text);
+} // namespace systemCall
+
+// The calls the rules make: this platform's, unless a test has put others in their place.
 extern FilePrimitives filePrimitives;

@@ -53,17 +53,17 @@ void openDataFile(VornakilFile& f, FileAccess access) {
     f.seekError = 0;
 }
 
-namespace {
+namespace systemCall {
 
-uint16_t lastErrorOr(bool ok) {
+static uint16_t lastErrorOr(bool ok) {
     return ok ? 0 : windowsIoError(GetLastError());
 }
 
-HANDLE handleOf(int handle) {
+static HANDLE handleOf(int handle) {
     return LongToHandle(handle);
 }
 
-OVERLAPPED at(int64_t offset) {
+static OVERLAPPED at(int64_t offset) {
     OVERLAPPED o{};
     o.Offset = static_cast<DWORD>(offset & 0xFFFFFFFF);
     o.OffsetHigh = static_cast<DWORD>(offset >> 32);
@@ -71,7 +71,7 @@ OVERLAPPED at(int64_t offset) {
 }
 
 // The end of the file is no failure: it moves nothing.
-Moved moved(BOOL ok, DWORD n) {
+static Moved moved(BOOL ok, DWORD n) {
     Moved m;
     m.bytes = n;
     if (!ok) {
@@ -149,7 +149,7 @@ uint16_t closeFile(int handle) {
     return lastErrorOr(CloseHandle(handleOf(handle)));
 }
 
-uint16_t identityOfHandle(HANDLE h, FileIdentity& id) {
+static uint16_t identityOfHandle(HANDLE h, FileIdentity& id) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (GetFileInformationByHandle(h, &info)) {
         id = {info.dwVolumeSerialNumber,
@@ -202,9 +202,4 @@ uint16_t standardStreamIdentity(int stream, FileIdentity& id) {
     return 0;
 }
 
-} // namespace
-
-FilePrimitives filePrimitives = {seekTo,       position,         size,     readHere,
-                                 writeHere,    readAt,           sync,     lockRange,
-                                 unlockRange,  closeFile,        identity, nameIdentity,
-                                 dataFileIdentity, standardStreamIdentity};
+} // namespace systemCall

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "data_file.h"
+#include "file_primitives.h"
 #include "windows_error.h"
 
 namespace {
@@ -48,16 +48,10 @@ int openStandardDescriptors() {
     return 0;
 }
 
-int refuseOutputIntoDataFile() {
-    const StreamsOnDataFile on = standardStreamsOnDataFile();
-    if (!on.output && !on.error)
-        return 0;
-    if (!on.output || !on.error) {
-        const std::string line = outputIntoDataFileLine(windowsProgramName(), on) + "\r\n";
-        const HANDLE other = GetStdHandle(on.output ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
-        DWORD written = 0;
-        if (!missing(other))
-            WriteFile(other, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    }
-    return outputIntoDataFileStatus;
+void systemCall::sayOnStandardStream(int stream, const char* text) {
+    const std::string line = windowsProgramName() + ": " + text + "\r\n";
+    const HANDLE h = GetStdHandle(stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    DWORD written = 0;
+    if (!missing(h))
+        WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }

@@ -8,12 +8,14 @@
 #include <climits>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "case_name.h"
 #include "data_file.h"
 #include "file_primitives.h"
 #include "raider_fixture.h"
+#include "standard_descriptors.h"
 
 namespace {
 
@@ -140,6 +142,10 @@ uint16_t fakeDataFileIdentity(FileIdentity& id) {
     id = fake.named;
     return fake.nameError;
 }
+std::vector<std::pair<int, std::string>> said;
+void fakeSay(int stream, const char* text) {
+    said.emplace_back(stream, text);
+}
 uint16_t fakeStreamIdentity(int stream, FileIdentity& id) {
     id = stream == 1 ? fake.output : fake.error;
     return 0;
@@ -165,7 +171,7 @@ class DataFileRules : public testing::Test {
         filePrimitives = {fakeSeekTo,  fakePosition,  fakeSize,       fakeReadHere,
                           fakeWriteHere, fakeReadAt,  fakeSync,       fakeLockRange,
                           fakeUnlockRange, fakeClose, fakeIdentity,   fakeNameIdentity,
-                          fakeDataFileIdentity, fakeStreamIdentity};
+                          fakeDataFileIdentity, fakeStreamIdentity, fakeSay};
         fake = FakeFile{};
         fake.bytes = before;
         file.isOpen = true;
@@ -403,37 +409,42 @@ TEST_F(DataFileRules, TheCountIsWholeRecordsOfTheSize) {
     EXPECT_EQ(ioResult(), 5);
 }
 
-TEST_F(DataFileRules, StandardStreamsOnTheDataFileItselfAreFound) {
+TEST_F(DataFileRules, OutputIntoTheDataFileItselfEndsTheRunWithALineOnTheOtherStream) {
     struct Case {
         FileIdentity output, error, dataFile;
-        bool onOutput, onError;
+        int status;
+        int saidOn; // 0: nothing said
         const char* line;
     };
     const FileIdentity data{1, 2, 1}, other{1, 9, 1}, none{};
     const Case cases[] = {
-        {none, none, data, false, false, nullptr},
-        {other, other, data, false, false, nullptr},
-        {data, none, data, true, false, "creator: standard output is VORNAKIL.DAT itself: nothing written"},
-        {none, data, data, false, true, "creator: standard error is VORNAKIL.DAT itself: nothing written"},
-        {data, data, data, true, true,
-         "creator: standard output and standard error are VORNAKIL.DAT itself: nothing written"},
-        {{4, 2, 1}, none, data, false, false, nullptr}, // the same number on another device
-        {{0, 2, 1}, none, data, true, false,          // a stream whose device is not known
-         "creator: standard output is VORNAKIL.DAT itself: nothing written"},
-        {none, none, none, false, false, nullptr},      // no data file at all
+        {none, none, data, 0, 0, nullptr},
+        {other, other, data, 0, 0, nullptr},
+        {data, none, data, 202, 2, "standard output is VORNAKIL.DAT itself: nothing written"},
+        {none, data, data, 202, 1, "standard error is VORNAKIL.DAT itself: nothing written"},
+        {data, data, data, 202, 0, nullptr}, // nowhere left to say it
+        {{4, 2, 1}, none, data, 0, 0, nullptr}, // the same number on another device
+        // A stream whose device the system cannot tell (Wine, for a handed-down file).
+        {{0, 2, 1}, none, data, 202, 2, "standard output is VORNAKIL.DAT itself: nothing written"},
+        {none, none, none, 0, 0, nullptr}, // no data file at all
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(&c - cases);
         fake.output = c.output;
         fake.error = c.error;
         fake.named = c.dataFile;
-        const StreamsOnDataFile on = standardStreamsOnDataFile();
-        EXPECT_EQ(on.output, c.onOutput);
-        EXPECT_EQ(on.error, c.onError);
-        if (c.line != nullptr) {
-            EXPECT_EQ(outputIntoDataFileLine("creator", on), c.line);
+        said.clear();
+        EXPECT_EQ(refuseOutputIntoDataFile(), c.status);
+        if (c.saidOn == 0) {
+            EXPECT_TRUE(said.empty());
+        } else {
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_EQ(said[0].first, c.saidOn);
+            EXPECT_EQ(said[0].second, c.line);
         }
     }
+    EXPECT_EQ(outputIntoDataFileLine({true, true}),
+              "standard output and standard error are VORNAKIL.DAT itself: nothing written");
 }
 
 TEST_F(DataFileRules, CloseLetsTheHandleGo) {
