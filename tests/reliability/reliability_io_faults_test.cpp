@@ -914,8 +914,11 @@ TEST_F(EveryCallFails, CreatorReportsEachFailureOnItsPath) {
         SlotOne allowed = SlotOne::old;
         if (status == 0) {
             // Only the close may fail unnoticed, once the record is on disk, and a lock:
-            // where locks are refused the run goes on unlocked.
-            EXPECT_TRUE(inject.starts_with("close") ||
+            // where locks are refused the run goes on unlocked. So may the two first looks
+            // at the file, which tell whether the output goes into it: the open looks again.
+            const bool outputCheck = inject == "newfstatat:error=EIO:when=1" ||
+                                     inject == "newfstatat:error=EIO:when=2";
+            EXPECT_TRUE(inject.starts_with("close") || outputCheck ||
                         injectedCall().find("F_OFD_SETLK") != std::string::npos)
                 << injectedCall() << "\n"
                 << s.dump();
