@@ -31,10 +31,12 @@ constexpr CodeLocation readSlotOneAt{0x0001, 0x01C2};
 // Another program (not a creator, which holds slot 1 only for a moment) may hold a lock
 // for as long as it likes: the run gives up after this, with nothing written.
 constexpr int slotLockWaitMs = 5000;
+// As long for another program to give up its lease on the file.
+constexpr int openWaitMs = slotLockWaitMs;
 constexpr int lineRow = 8; // between the banner and the statistics
 
 // Open failure of any kind. Returns the exit status.
-int reportNotFound() {
+int reportNotFound(uint16_t error) {
     playAlarm();
     moveCursor(28, 9);
     writeText("VORNAKIL.DAT  not found!");
@@ -42,6 +44,8 @@ int reportNotFound() {
     moveCursor(28, 10);
     writeText("------> Halting! <------");
     writeLine();
+    if (error == ioLinkRefused)
+        centreOnRow(11, "VORNAKIL.DAT is a link owned by another user: not followed");
     playBuzz();
     drawFooterBox(2, 12, false);
     playBuzz();
@@ -109,9 +113,9 @@ int runCreator() {
     clearScreen();
     drawBanner();
 
-    openDataFile(dataFile, FileAccess::readWrite);
-    if (ioResult() != 0)
-        return reportNotFound();
+    openDataFileWaiting(dataFile, FileAccess::readWrite, openWaitMs);
+    if (const uint16_t error = ioResult())
+        return reportNotFound(error);
 
     slot = 1;
     // Held until the record is back on disk, so that runs of the creator take slot 1 in

@@ -6,6 +6,8 @@
 int main() {
     if (const int error = openStandardDescriptors())
         return error & 0xFF;
+    if (const int status = refuseOutputIntoDataFile())
+        return status;
     consoleReadsNoKeys();
     exitProgram(creator::runCreator());
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "record.h"
@@ -15,29 +16,42 @@ enum class FileAccess { readOnly, readWrite };
 struct VornakilFile {
     bool isOpen = false;
     int handle = -1;
-    int recordSize = ::recordSize;
+    std::string name; // the directory entry opened
     uint16_t seekError = 0; // the error of a seek that left the position unknown, else 0
     // The last writeRecord's own write or sync failed (an error or a short count), so part
     // of the record may be in the file.
     bool writeMayBeTorn = false;
+    // The last readRecord was refused because another program locks the slot (Windows keeps
+    // such locks; POSIX systems leave them to the programs that take them).
+    bool readHeldElsewhere = false;
 };
 
 // Pending I/O error codes of our own; any other value is the system's error number.
 constexpr uint16_t ioShortRead = 100;
 constexpr uint16_t ioShortWrite = 101;
 constexpr uint16_t ioNotOpen = 103;
+// The name is a link that a run which writes may not follow: it belongs neither to the user
+// running the program nor to the folder's owner. The open fails with it.
+constexpr uint16_t ioLinkRefused = 102;
+// Another program holds a lease on the file and has been asked to give it up: an open a
+// moment later may succeed.
+constexpr uint16_t ioLeaseHeld = 104;
 // Every call of a write succeeded, yet the record read back is another: some other program
-// wrote the slot meanwhile. Outside the system's error numbers.
+// wrote the slot meanwhile. Also a write into a slot the file no longer holds whole, or into
+// a file the name no longer leads to (the game saved a new file over it), which is not made
+// or is lost. Outside the system's error numbers.
 constexpr uint16_t ioChangedMeanwhile = 201;
 
 // Opens the existing data file in the current directory; never creates it. Only a
-// regular file counts, and the open never blocks.
+// regular file counts, and the open never blocks. For reading and writing, a link is
+// followed only when it belongs to the user running the program or to the folder's owner.
 void openDataFile(VornakilFile& f, FileAccess access);
+// Whole records in the file, at most INT32_MAX.
 int32_t recordCount(VornakilFile& f);
 void seekSlot(VornakilFile& f, int16_t slot);
 void readRecord(VornakilFile& f, VornakilRecord& r);
 // Stores all 70 bytes or records a failure, and returns only once they are on disk and
-// read back.
+// read back, and the name still leads to the file written. Never makes the file longer.
 void writeRecord(VornakilFile& f, const VornakilRecord& r);
 void closeDataFile(VornakilFile& f);
 
@@ -49,6 +63,16 @@ enum class SlotLock { shared, exclusive };
 // takes no locks counts as locked: the run goes on unlocked.
 bool tryLockSlot(VornakilFile& f, int16_t slot, SlotLock kind);
 void unlockSlot(VornakilFile& f, int16_t slot);
+
+// Standard output or standard error opened on the data file itself (as by `>> VORNAKIL.DAT`):
+// nothing but a record may ever be written to it, so a run ends before it writes anything.
+struct StreamsOnDataFile {
+    bool output = false;
+    bool error = false;
+};
+StreamsOnDataFile standardStreamsOnDataFile();
+// The line saying so, without the program's name and the line end.
+std::string outputIntoDataFileLine(const StreamsOnDataFile& on);
 
 // Returns the pending I/O error and clears it.
 uint16_t ioResult();

@@ -47,6 +47,30 @@ add_test(NAME Windows.ImportCheckRefusesWindows8Calls
 set_tests_properties(Windows.ImportCheckRefusesWindows8Calls PROPERTIES
     PASS_REGULAR_EXPRESSION "planted_imports_windows.exe: KERNEL32[ \n]+GetSystemTimePreciseAsFileTime")
 
+# The data file's rules over replaced system calls, with the Windows platform's own.
+add_executable(data_file_rules_test integration/data_file_rules_test.cpp)
+target_include_directories(data_file_rules_test PRIVATE ${VORNAKIL_PLATFORM_SHARED_DIR})
+target_link_libraries(data_file_rules_test PRIVATE vornakil_platform windows_test_support gtest_main)
+set_target_properties(data_file_rules_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+gtest_discover_tests(data_file_rules_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                     PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
+
+# The bounded waits for the data file against the clock, with the Windows console's own.
+add_executable(slot_lock_wait_test integration/slot_lock_wait_test.cpp)
+target_include_directories(slot_lock_wait_test PRIVATE ${VORNAKIL_PLATFORM_SHARED_DIR})
+target_link_libraries(slot_lock_wait_test PRIVATE vornakil_console gtest_main)
+set_target_properties(slot_lock_wait_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+gtest_discover_tests(slot_lock_wait_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                     PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
+
+# The viewer's screens, a slot another program holds among them, over the Windows console.
+add_executable(viewer_screens_test integration/viewer_screens_test.cpp)
+target_include_directories(viewer_screens_test PRIVATE ${VORNAKIL_PLATFORM_SHARED_DIR})
+target_link_libraries(viewer_screens_test PRIVATE viewer_lib windows_test_support gtest_main)
+set_target_properties(viewer_screens_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+gtest_discover_tests(viewer_screens_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                     PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
+
 # For the end-to-end tests, which the build machine's own build of the tests runs (preset
 # windows-e2e): the programs under the names the tests start them by. Wine runs a Windows
 # program whatever its name; another Windows program starts one by its .exe name.

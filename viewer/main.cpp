@@ -5,5 +5,7 @@
 int main() {
     if (const int error = openStandardDescriptors())
         return error & 0xFF;
+    if (const int status = refuseOutputIntoDataFile())
+        return status;
     viewer::runViewer();
 }

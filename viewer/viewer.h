@@ -17,6 +17,9 @@ extern int16_t currentSlot;
 extern VornakilRecord record;
 extern std::string attitudeWord;
 extern bool browseEnded;
+// The current slot could not be read: another program holds it. The page says so instead
+// of showing a record, and the next page reads the slot again.
+extern bool slotInUse;
 
 // Slots are signed 16-bit, so slot 32,767 is the last one the viewer can reach; the
 // records behind it are never read.

@@ -12,6 +12,7 @@ int16_t currentSlot = 1;
 VornakilRecord record;
 std::string attitudeWord;
 bool browseEnded = false;
+bool slotInUse = false;
 
 namespace {
 
@@ -19,6 +20,9 @@ constexpr int keyEsc = 27;
 // Another program may hold a slot for as long as it likes: after this the slot is read
 // unlocked, as a reader may, and the next page reads it again.
 constexpr int slotLockWaitMs = 500;
+// Another program asked to give up its lease on the file: there is nothing to show before it
+// has, so the open waits as long as the creator's does.
+constexpr int openWaitMs = 5000;
 // Set when a wait ran out: until a lock is taken again the pages are read at once, so that
 // keys typed ahead never queue up behind half a second each.
 bool lockHeldElsewhere = false;
@@ -81,11 +85,13 @@ void loadPage() {
         lockHeldElsewhere = !locked;
         seekSlot(dataFile, currentSlot);
         readRecord(dataFile, record);
+        slotInUse = dataFile.readHeldElsewhere;
         if (locked)
             unlockSlot(dataFile, currentSlot);
     } else {
         currentSlot = 0;
         record = VornakilRecord{};
+        slotInUse = false;
     }
     describeAttitude(record, viewerAttitudeWords, attitudeWord);
 }
@@ -122,7 +128,7 @@ void runViewer() {
     clearScreen();
     drawViewerBanner();
 
-    openDataFile(dataFile, FileAccess::readOnly);
+    openDataFileWaiting(dataFile, FileAccess::readOnly, openWaitMs);
     if (ioResult() != 0)
         notFound();
     takeRecordCount();

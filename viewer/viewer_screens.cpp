@@ -1,4 +1,5 @@
 #include <string_view>
+#include <utility>
 
 #include "console.h"
 #include "screen_items.h"
@@ -7,6 +8,9 @@
 namespace viewer {
 
 namespace {
+
+// In the unused-slot marker's words.
+constexpr std::string_view slotInUseMarker = " <In use by another program>";
 
 constexpr std::string_view bannerRows[] = {
     "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
@@ -32,6 +36,40 @@ void textRow(int row, std::string_view label, const ShortString& value) {
     writeRowItem(1, row, label, shortStringValue(value));
 }
 
+void labelRow(int row, std::string_view label) {
+    startRow(row);
+    writeText(label);
+    clearToEol();
+}
+
+void drawPrompt() {
+    // Row 21 stays as the clear screen left it.
+    startRow(21);
+    startRow(22);
+    writeText("      Enter Command - [+ - Q] ");
+    clearToEol();
+}
+
+// A slot another program holds: its labels, and no values, since none could be read.
+void drawSlotInUse() {
+    startRow(10);
+    writeText("    Vornakil Name.. : ");
+    writeText(slotInUseMarker);
+    clearToEol();
+    for (const auto& [row, label] : {std::pair<int, std::string_view>{11, "    Ship's Name.... : "},
+                                     {12, "    Location....... : "},
+                                     {13, "    Fighters....... : "},
+                                     {14, "    Shields........ : "},
+                                     {15, "    Corbomite...... : "},
+                                     {16, "    Destination.... : "},
+                                     {17, "    #1 Grudge...... : "},
+                                     {18, "    #2 Grudge...... : "},
+                                     {19, "    #3 Grudge...... : "},
+                                     {20, "    Attitude....... : "}})
+        labelRow(row, label);
+    drawPrompt();
+}
+
 } // namespace
 
 void drawViewerBanner() {
@@ -52,6 +90,10 @@ void drawRecordPage(int16_t slot, uint16_t count) {
     writeText(int32_t{count == 0 ? uint16_t{0} : static_cast<uint16_t>(count - 1)});
     clearToEol();
 
+    if (slotInUse) {
+        drawSlotInUse();
+        return;
+    }
     textRow(10, "    Vornakil Name.. : ", record.name);
     textRow(11, "    Ship's Name.... : ", record.ship);
     numberRow(12, "    Location....... : ", record.location);
@@ -68,12 +110,7 @@ void drawRecordPage(int16_t slot, uint16_t count) {
     writeText(int32_t{record.attitude});
     writeText(attitudeWord);
     clearToEol();
-
-    // Row 21 stays as the clear screen left it.
-    startRow(21);
-    startRow(22);
-    writeText("      Enter Command - [+ - Q] ");
-    clearToEol();
+    drawPrompt();
 }
 
 } // namespace viewer

@@ -7,13 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data_file_state.h"
-#include "posix_io.h"
+#include "file_primitives.h"
 
 namespace {
 
@@ -95,35 +94,117 @@ bool findDataFileName(std::string& found) {
     return false;
 }
 
-int closeAndFail(int fd, int error) {
-    close(fd);
-    errno = error;
-    return -1;
+// An open interrupted by a signal (a window resized during a slow network open) is made
+// again.
+int openUninterrupted(const char* path, int flags) {
+    int fd;
+    do
+        fd = open(path, flags);
+    while (fd < 0 && errno == EINTR);
+    return fd;
 }
 
-// Opens a regular file without waiting: a FIFO opened for reading would wait for a writer.
-int openRegularFile(const std::string& name, FileAccess access) {
-    // Anything but a regular file is taken as no data file at all; a device is not even
-    // opened. The check after the open covers an entry replaced in between.
-    struct stat st;
-    if (stat(name.c_str(), &st) != 0)
-        return -1;
-    if (!S_ISREG(st.st_mode)) {
-        errno = ENOENT;
-        return -1;
-    }
-    const int mode = access == FileAccess::readOnly ? O_RDONLY : O_RDWR;
-    const int fd = open(name.c_str(), mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+bool sameObject(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The rule the kernel keeps in sticky folders, kept in every folder by a run that writes:
+// a link is followed only where following it cannot be another user's doing, that is when
+// it belongs to the user running the program or to the folder's owner. Otherwise anyone
+// who may write to the folder could send the write to a file of the runner's choosing.
+bool mayFollowForWriting(const struct stat& link) {
+    struct stat folder;
+    return link.st_uid == geteuid() || (stat(".", &folder) == 0 && link.st_uid == folder.st_uid);
+}
+
+// The object the name stands for, open for looking at only (no device is opened, no FIFO
+// waits), and what it is: the file a link leads to, when the link may be followed.
+// Returns 0, or the error: ioLinkRefused for a link that may not be followed.
+uint16_t objectBehindName(const std::string& name, FileAccess access, int& fd, struct stat& st,
+                          bool& followed) {
+    fd = openUninterrupted(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return -1;
+        return static_cast<uint16_t>(errno);
     if (fstat(fd, &st) != 0)
-        return closeAndFail(fd, errno);
-    if (!S_ISREG(st.st_mode))
-        return closeAndFail(fd, ENOENT);
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0)
-        return closeAndFail(fd, errno);
+        return static_cast<uint16_t>(errno);
+    if (!S_ISLNK(st.st_mode))
+        return 0;
+    if (access == FileAccess::readWrite && !mayFollowForWriting(st))
+        return ioLinkRefused;
+    const struct stat link = st;
+    followed = true;
+    const int target = openUninterrupted(name.c_str(), O_PATH | O_CLOEXEC);
+    if (target < 0)
+        return static_cast<uint16_t>(errno);
+    close(fd);
+    fd = target;
+    // The name must still be the link that was checked, not one put in its place since.
+    struct stat now;
+    if (fstatat(AT_FDCWD, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+        return static_cast<uint16_t>(errno);
+    if (!sameObject(now, link))
+        return ENOENT;
+    if (fstat(fd, &st) != 0)
+        return static_cast<uint16_t>(errno);
+    return 0;
+}
+
+// Opens the object checked itself, through its descriptor's name in /proc: the name in the
+// folder may have been swapped since (for a FIFO, a device, a link elsewhere), and a serial
+// line's or a tape's open has effects of its own. Where /proc is not there, or the object's
+// descriptor was the last one free, by the name (a link there not followed unless it was
+// checked), and then only the check after the open holds. Closes the object.
+int openChecked(int& object, const std::string& name, bool followed, int flags) {
+    const std::string self = "/proc/self/fd/" + std::to_string(object);
+    int fd = openUninterrupted(self.c_str(), flags);
+    const int error = errno;
+    const bool noProc = fd < 0 && error == ENOENT && access("/proc/self/fd", F_OK) != 0;
+    const bool noDescriptor = fd < 0 && error == EMFILE;
+    close(object);
+    object = -1;
+    if (noProc || noDescriptor)
+        return openUninterrupted(name.c_str(), flags | (followed ? 0 : O_NOFOLLOW));
+    errno = error;
     return fd;
+}
+
+// Opens the regular file the name stands for, without waiting: a FIFO opened for reading
+// would wait for a writer. Anything but a regular file is taken as no data file at all, and
+// is never opened but to be looked at. The file opened must be the one checked.
+uint16_t openRegularFile(const std::string& name, FileAccess access, int& opened) {
+    int object = -1;
+    struct stat st;
+    bool followed = false;
+    uint16_t error = objectBehindName(name, access, object, st, followed);
+    if (error == 0 && !S_ISREG(st.st_mode))
+        error = ENOENT;
+    int fd = -1;
+    if (error == 0) {
+        const int mode = access == FileAccess::readOnly ? O_RDONLY : O_RDWR;
+        // Another program's lease (a network file system's delegation, a file server's
+        // oplock) makes this open fail at once; the holder has been asked to give it up.
+        fd = openChecked(object, name, followed, mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            error = errno == EWOULDBLOCK ? ioLeaseHeld : static_cast<uint16_t>(errno);
+    }
+    if (object >= 0)
+        close(object);
+    if (error != 0)
+        return error;
+    struct stat got;
+    if (fstat(fd, &got) != 0)
+        error = static_cast<uint16_t>(errno);
+    else if (!S_ISREG(got.st_mode) || !sameObject(got, st))
+        error = ENOENT;
+    const int flags = error == 0 ? fcntl(fd, F_GETFL) : 0;
+    if (error == 0 && (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0))
+        error = static_cast<uint16_t>(errno);
+    if (error != 0) {
+        close(fd);
+        return error;
+    }
+    opened = fd;
+    return 0;
 }
 
 } // namespace
@@ -131,133 +212,139 @@ int openRegularFile(const std::string& name, FileAccess access) {
 void openDataFile(VornakilFile& f, FileAccess access) {
     if (f.isOpen)
         closeDataFile(f);
-    f.recordSize = ::recordSize;
     std::string name;
     if (!findDataFileName(name)) {
         failWithErrno();
         return;
     }
-    const int fd = openRegularFile(name, access);
-    if (fd < 0) {
-        failWithErrno();
+    int fd = -1;
+    if (const uint16_t error = openRegularFile(name, access, fd)) {
+        failIo(error);
         return;
     }
     f.handle = fd;
+    f.name = name;
     f.isOpen = true;
     f.seekError = 0;
 }
 
-int32_t recordCount(VornakilFile& f) {
-    if (!requireOpen(f))
-        return 0;
+namespace systemCall {
+
+static uint16_t errnoOr(bool ok) {
+    return ok ? 0 : static_cast<uint16_t>(errno);
+}
+
+// A call interrupted by a signal is made again.
+template <typename Call> static ssize_t unlessInterrupted(Call call) {
+    ssize_t n;
+    do
+        n = call();
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+static Moved moved(ssize_t n) {
+    Moved m;
+    if (n < 0)
+        m.error = static_cast<uint16_t>(errno);
+    else
+        m.bytes = static_cast<size_t>(n);
+    return m;
+}
+
+uint16_t seekTo(int fd, int64_t offset) {
+    return errnoOr(lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0);
+}
+
+uint16_t position(int fd, int64_t& offset) {
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    offset = at;
+    return errnoOr(at >= 0);
+}
+
+uint16_t size(int fd, int64_t& bytes) {
     struct stat st;
-    if (fstat(f.handle, &st) != 0) {
-        failWithErrno();
-        return 0;
-    }
-    return static_cast<int32_t>(st.st_size / recordSize);
+    const bool ok = fstat(fd, &st) == 0;
+    bytes = ok ? st.st_size : 0;
+    return errnoOr(ok);
 }
 
-void seekSlot(VornakilFile& f, int16_t slot) {
-    if (!requireOpen(f))
-        return;
-    const int32_t position = int32_t{slot} * recordSize;
-    if (lseek(f.handle, position, SEEK_SET) < 0) {
-        failWithErrno();
-        f.seekError = pendingIoError();
-        return;
-    }
-    f.seekError = 0;
+Moved readHere(int fd, uint8_t* bytes, size_t size) {
+    return moved(unlessInterrupted([&] { return read(fd, bytes, size); }));
 }
 
-// A read that fails leaves the record as it was, so a failed read never shows half of one
-// record and half of another.
-void readRecord(VornakilFile& f, VornakilRecord& r) {
-    if (!requireOpen(f) || !positionKnown(f))
-        return;
-    uint8_t bytes[recordSize];
-    const IoOutcome got = readWhole(f.handle, bytes, sizeof bytes);
-    if (!complete(got, sizeof bytes)) {
-        failIo(got.error != 0 ? static_cast<uint16_t>(got.error) : ioShortRead);
-        return;
-    }
-    decodeRecord(bytes, r);
+Moved writeHere(int fd, const uint8_t* bytes, size_t size) {
+    return moved(unlessInterrupted([&] { return write(fd, bytes, size); }));
 }
 
-void writeRecord(VornakilFile& f, const VornakilRecord& r) {
-    f.writeMayBeTorn = false;
-    if (!requireOpen(f) || !positionKnown(f))
-        return;
-    uint8_t bytes[recordSize];
-    encodeRecord(r, bytes);
-    const off_t start = lseek(f.handle, 0, SEEK_CUR);
-    if (start < 0) {
-        failWithErrno();
-        return;
-    }
-    const IoOutcome put = writeWhole(f.handle, bytes, sizeof bytes);
-    if (!complete(put, sizeof bytes)) {
-        f.writeMayBeTorn = true;
-        failIo(put.error != 0 ? static_cast<uint16_t>(put.error) : ioShortWrite);
-        return;
-    }
-    // Only a record on disk counts as written.
-    while (fdatasync(f.handle) != 0) {
-        if (errno != EINTR) {
-            f.writeMayBeTorn = true;
-            failWithErrno();
-            return;
-        }
-    }
-    // A count the system gives for bytes it did not store at the position (or stored
-    // elsewhere) would pass a mix of two records off as written: read the record back.
-    // Where every call stored what it was asked to, another record there is another
-    // program's.
-    uint8_t stored[recordSize];
-    const IoOutcome got = readWhole(f.handle, stored, sizeof stored, start);
-    if (got.error != 0) {
-        failIo(static_cast<uint16_t>(got.error));
-    } else if (got.bytes != sizeof stored || std::memcmp(stored, bytes, sizeof stored) != 0) {
-        f.writeMayBeTorn = put.shortCount;
-        failIo(put.shortCount ? ioShortWrite : ioChangedMeanwhile);
-    }
+Moved readAt(int fd, uint8_t* bytes, size_t size, int64_t offset) {
+    return moved(unlessInterrupted([&] { return pread(fd, bytes, size, offset); }));
 }
 
-void closeDataFile(VornakilFile& f) {
-    if (!requireOpen(f))
-        return;
-    // After close the handle is gone whatever it reports; EINTR is no failure on Linux.
-    if (close(f.handle) != 0 && errno != EINTR)
-        failWithErrno();
-    f.seekError = 0;
-    f.handle = -1;
-    f.isOpen = false;
+uint16_t sync(int fd) {
+    return errnoOr(unlessInterrupted([&] { return fdatasync(fd); }) == 0);
 }
 
-namespace {
-
-bool setSlotLock(VornakilFile& f, int16_t slot, short type) {
+static bool setRangeLock(int fd, int64_t start, int64_t length, short type) {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
-    lock.l_start = off_t{slot} * recordSize;
-    lock.l_len = recordSize;
-    return fcntl(f.handle, F_OFD_SETLK, &lock) == 0;
+    lock.l_start = static_cast<off_t>(start);
+    lock.l_len = static_cast<off_t>(length);
+    return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-} // namespace
-
-bool tryLockSlot(VornakilFile& f, int16_t slot, SlotLock kind) {
-    if (!f.isOpen)
-        return true;
-    if (setSlotLock(f, slot, kind == SlotLock::shared ? F_RDLCK : F_WRLCK))
-        return true;
-    // Any other refusal (ENOLCK, EINVAL, EOPNOTSUPP on a file system without locks) leaves
-    // the run to go on unlocked, as it would without locks at all.
-    return errno != EAGAIN && errno != EACCES;
+RangeLock lockRange(int fd, int64_t start, int64_t length, bool exclusive) {
+    if (setRangeLock(fd, start, length, exclusive ? F_WRLCK : F_RDLCK))
+        return RangeLock::locked;
+    // ENOLCK, EINVAL, EOPNOTSUPP: a file system without locks.
+    return errno == EAGAIN || errno == EACCES ? RangeLock::heldElsewhere : RangeLock::unsupported;
 }
 
-void unlockSlot(VornakilFile& f, int16_t slot) {
-    if (f.isOpen)
-        setSlotLock(f, slot, F_UNLCK);
+void unlockRange(int fd, int64_t start, int64_t length) {
+    setRangeLock(fd, start, length, F_UNLCK);
 }
+
+// EINTR is no failure on Linux: the descriptor is gone all the same.
+uint16_t closeFile(int fd) {
+    return errnoOr(close(fd) == 0 || errno == EINTR);
+}
+
+static FileIdentity identityOf(const struct stat& st) {
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+            static_cast<uint64_t>(st.st_nlink)};
+}
+
+uint16_t identity(int fd, FileIdentity& id) {
+    struct stat st;
+    const bool ok = fstat(fd, &st) == 0;
+    if (ok)
+        id = identityOf(st);
+    return errnoOr(ok);
+}
+
+uint16_t nameIdentity(const char* name, FileIdentity& id) {
+    struct stat st;
+    id = {};
+    if (stat(name, &st) == 0)
+        id = identityOf(st);
+    else if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP)
+        return static_cast<uint16_t>(errno);
+    return 0;
+}
+
+uint16_t dataFileIdentity(FileIdentity& id) {
+    id = {};
+    std::string name;
+    return findDataFileName(name) ? nameIdentity(name.c_str(), id) : 0;
+}
+
+uint16_t standardStreamIdentity(int stream, FileIdentity& id) {
+    struct stat st;
+    id = {};
+    if (fstat(stream, &st) == 0 && S_ISREG(st.st_mode))
+        id = identityOf(st);
+    return 0;
+}
+
+} // namespace systemCall

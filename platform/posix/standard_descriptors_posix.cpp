@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "file_primitives.h"
 #include "posix_io.h"
 
 namespace {
@@ -40,4 +41,9 @@ int openStandardDescriptors() {
         }
     }
     return 0;
+}
+
+void systemCall::sayOnStandardStream(int stream, const char* text) {
+    const std::string line = std::string(program_invocation_short_name) + ": " + text + "\n";
+    writeWhole(stream, line.data(), line.size());
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data_file_state.h"
+#include "file_primitives.h"
 #include "windows_error.h"
 
 // The handle lives in the file object's int: Windows keeps its handles within 32 bits
@@ -18,34 +19,6 @@ void failWithLastError() {
     failIo(windowsIoError(GetLastError()));
 }
 
-HANDLE handleOf(const VornakilFile& f) {
-    return LongToHandle(f.handle);
-}
-
-// Reads up to size bytes, at offset when one is given (the position then ends behind what
-// was read). Returns false with the error set when a read fails; got counts what came.
-bool readWhole(HANDLE h, uint8_t* bytes, DWORD size, DWORD& got, const LONGLONG* offset = nullptr) {
-    got = 0;
-    while (got < size) {
-        OVERLAPPED at{};
-        if (offset != nullptr) {
-            const LONGLONG o = *offset + got;
-            at.Offset = static_cast<DWORD>(o & 0xFFFFFFFF);
-            at.OffsetHigh = static_cast<DWORD>(o >> 32);
-        }
-        DWORD n = 0;
-        if (!ReadFile(h, bytes + got, size - got, &n, offset != nullptr ? &at : nullptr)) {
-            if (GetLastError() == ERROR_HANDLE_EOF)
-                return true;
-            return false;
-        }
-        if (n == 0)
-            return true;
-        got += n;
-    }
-    return true;
-}
-
 } // namespace
 
 // Names on Windows match without regard to case already, so the one name finds any
@@ -53,7 +26,6 @@ bool readWhole(HANDLE h, uint8_t* bytes, DWORD size, DWORD& got, const LONGLONG*
 void openDataFile(VornakilFile& f, FileAccess access) {
     if (f.isOpen)
         closeDataFile(f);
-    f.recordSize = ::recordSize;
     const std::string name(dataFileName);
     const DWORD attributes = GetFileAttributesA(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -76,134 +48,158 @@ void openDataFile(VornakilFile& f, FileAccess access) {
         return;
     }
     f.handle = HandleToLong(h);
+    f.name = name;
     f.isOpen = true;
     f.seekError = 0;
 }
 
-int32_t recordCount(VornakilFile& f) {
-    if (!requireOpen(f))
-        return 0;
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(handleOf(f), &size)) {
-        failWithLastError();
-        return 0;
-    }
-    return static_cast<int32_t>(size.QuadPart / recordSize);
+namespace systemCall {
+
+static uint16_t lastErrorOr(bool ok) {
+    return ok ? 0 : windowsIoError(GetLastError());
 }
 
-void seekSlot(VornakilFile& f, int16_t slot) {
-    if (!requireOpen(f))
-        return;
+static HANDLE handleOf(int handle) {
+    return LongToHandle(handle);
+}
+
+static OVERLAPPED at(int64_t offset) {
+    OVERLAPPED o{};
+    o.Offset = static_cast<DWORD>(offset & 0xFFFFFFFF);
+    o.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return o;
+}
+
+// The end of the file is no failure: it moves nothing.
+static Moved moved(BOOL ok, DWORD n) {
+    Moved m;
+    m.bytes = n;
+    if (!ok) {
+        const DWORD error = GetLastError();
+        m.bytes = 0;
+        if (error != ERROR_HANDLE_EOF) {
+            m.error = windowsIoError(error);
+            m.heldElsewhere = error == ERROR_LOCK_VIOLATION;
+        }
+    }
+    return m;
+}
+
+uint16_t seekTo(int handle, int64_t offset) {
     LARGE_INTEGER position{};
-    position.QuadPart = int32_t{slot} * recordSize;
-    if (!SetFilePointerEx(handleOf(f), position, nullptr, FILE_BEGIN)) {
-        failWithLastError();
-        f.seekError = pendingIoError();
-        return;
-    }
-    f.seekError = 0;
+    position.QuadPart = offset;
+    return lastErrorOr(SetFilePointerEx(handleOf(handle), position, nullptr, FILE_BEGIN));
 }
 
-void readRecord(VornakilFile& f, VornakilRecord& r) {
-    if (!requireOpen(f) || !positionKnown(f))
-        return;
-    uint8_t bytes[recordSize];
-    DWORD got = 0;
-    if (!readWhole(handleOf(f), bytes, sizeof bytes, got)) {
-        failWithLastError();
-        return;
-    }
-    if (got != sizeof bytes) {
-        failIo(ioShortRead);
-        return;
-    }
-    decodeRecord(bytes, r);
+uint16_t position(int handle, int64_t& offset) {
+    LARGE_INTEGER now{};
+    const BOOL ok = SetFilePointerEx(handleOf(handle), LARGE_INTEGER{}, &now, FILE_CURRENT);
+    offset = now.QuadPart;
+    return lastErrorOr(ok);
 }
 
-void writeRecord(VornakilFile& f, const VornakilRecord& r) {
-    f.writeMayBeTorn = false;
-    if (!requireOpen(f) || !positionKnown(f))
-        return;
-    const HANDLE h = handleOf(f);
-    uint8_t bytes[recordSize];
-    encodeRecord(r, bytes);
-    LARGE_INTEGER start{};
-    if (!SetFilePointerEx(h, LARGE_INTEGER{}, &start, FILE_CURRENT)) {
-        failWithLastError();
-        return;
-    }
-    DWORD put = 0;
-    bool shortCount = false;
-    while (put < sizeof bytes) {
-        DWORD n = 0;
-        if (!WriteFile(h, bytes + put, sizeof bytes - put, &n, nullptr)) {
-            f.writeMayBeTorn = true;
-            failWithLastError();
-            return;
-        }
-        if (n == 0) {
-            f.writeMayBeTorn = true;
-            failIo(ioShortWrite);
-            return;
-        }
-        shortCount = shortCount || n < sizeof bytes - put;
-        put += n;
-    }
-    // Only a record on disk counts as written.
-    if (!FlushFileBuffers(h)) {
-        f.writeMayBeTorn = true;
-        failWithLastError();
-        return;
-    }
-    // Read back: another record there is another program's, written meanwhile.
-    uint8_t stored[recordSize];
-    DWORD got = 0;
-    if (!readWhole(h, stored, sizeof stored, got, &start.QuadPart)) {
-        failWithLastError();
-    } else if (got != sizeof stored || std::memcmp(stored, bytes, sizeof stored) != 0) {
-        f.writeMayBeTorn = shortCount;
-        failIo(shortCount ? ioShortWrite : ioChangedMeanwhile);
-    }
+uint16_t size(int handle, int64_t& bytes) {
+    LARGE_INTEGER s{};
+    const BOOL ok = GetFileSizeEx(handleOf(handle), &s);
+    bytes = s.QuadPart;
+    return lastErrorOr(ok);
 }
 
-void closeDataFile(VornakilFile& f) {
-    if (!requireOpen(f))
-        return;
-    if (!CloseHandle(handleOf(f)))
-        failWithLastError();
-    f.seekError = 0;
-    f.handle = -1;
-    f.isOpen = false;
+Moved readHere(int handle, uint8_t* bytes, size_t size) {
+    DWORD n = 0;
+    const BOOL ok = ReadFile(handleOf(handle), bytes, static_cast<DWORD>(size), &n, nullptr);
+    return moved(ok, n);
 }
 
-namespace {
-
-OVERLAPPED slotRange(int16_t slot) {
-    OVERLAPPED at{};
-    const LONGLONG start = LONGLONG{slot} * recordSize;
-    at.Offset = static_cast<DWORD>(start & 0xFFFFFFFF);
-    at.OffsetHigh = static_cast<DWORD>(start >> 32);
-    return at;
+Moved writeHere(int handle, const uint8_t* bytes, size_t size) {
+    DWORD n = 0;
+    const BOOL ok = WriteFile(handleOf(handle), bytes, static_cast<DWORD>(size), &n, nullptr);
+    return moved(ok, n);
 }
 
-} // namespace
+// The position ends behind what was read.
+Moved readAt(int handle, uint8_t* bytes, size_t size, int64_t offset) {
+    OVERLAPPED o = at(offset);
+    DWORD n = 0;
+    const BOOL ok = ReadFile(handleOf(handle), bytes, static_cast<DWORD>(size), &n, &o);
+    return moved(ok, n);
+}
 
-bool tryLockSlot(VornakilFile& f, int16_t slot, SlotLock kind) {
-    if (!f.isOpen)
-        return true;
-    OVERLAPPED at = slotRange(slot);
-    const DWORD flags =
-        LOCKFILE_FAIL_IMMEDIATELY | (kind == SlotLock::exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
-    if (LockFileEx(handleOf(f), flags, 0, recordSize, 0, &at))
-        return true;
-    // Any other refusal (a file system without locks) leaves the run to go on unlocked.
+uint16_t sync(int handle) {
+    return lastErrorOr(FlushFileBuffers(handleOf(handle)));
+}
+
+RangeLock lockRange(int handle, int64_t start, int64_t length, bool exclusive) {
+    OVERLAPPED o = at(start);
+    const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    if (LockFileEx(handleOf(handle), flags, 0, static_cast<DWORD>(length), 0, &o))
+        return RangeLock::locked;
+    // Any other refusal: a file system without locks.
     const DWORD error = GetLastError();
-    return error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING;
+    return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? RangeLock::heldElsewhere
+                                                                      : RangeLock::unsupported;
 }
 
-void unlockSlot(VornakilFile& f, int16_t slot) {
-    if (!f.isOpen)
-        return;
-    OVERLAPPED at = slotRange(slot);
-    UnlockFileEx(handleOf(f), 0, recordSize, 0, &at);
+void unlockRange(int handle, int64_t start, int64_t length) {
+    OVERLAPPED o = at(start);
+    UnlockFileEx(handleOf(handle), 0, static_cast<DWORD>(length), 0, &o);
 }
+
+uint16_t closeFile(int handle) {
+    return lastErrorOr(CloseHandle(handleOf(handle)));
+}
+
+static uint16_t identityOfHandle(HANDLE h, FileIdentity& id) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(h, &info)) {
+        id = {info.dwVolumeSerialNumber,
+              (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, info.nNumberOfLinks};
+        return 0;
+    }
+    // Wine answers only this for a file it was handed as a standard handle, and cannot tell
+    // its volume: 0.
+    FILE_ID_INFO ids{};
+    FILE_STANDARD_INFO standard{};
+    if (!GetFileInformationByHandleEx(h, FileIdInfo, &ids, sizeof ids) ||
+        !GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard))
+        return lastErrorOr(false);
+    uint64_t file = 0;
+    std::memcpy(&file, ids.FileId.Identifier, sizeof file);
+    id = {ids.VolumeSerialNumber, file, standard.NumberOfLinks};
+    return 0;
+}
+
+uint16_t identity(int handle, FileIdentity& id) {
+    return identityOfHandle(handleOf(handle), id);
+}
+
+// Opened for no access at all, beside any other program's open.
+uint16_t nameIdentity(const char* name, FileIdentity& id) {
+    const HANDLE h =
+        CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    id = {};
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                   ? 0
+                   : windowsIoError(error);
+    }
+    const uint16_t error = identityOfHandle(h, id);
+    CloseHandle(h);
+    return error;
+}
+
+uint16_t dataFileIdentity(FileIdentity& id) {
+    return nameIdentity(std::string(dataFileName).c_str(), id);
+}
+
+uint16_t standardStreamIdentity(int stream, FileIdentity& id) {
+    id = {};
+    const HANDLE h = GetStdHandle(stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    if (h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK)
+        identityOfHandle(h, id);
+    return 0;
+}
+
+} // namespace systemCall

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "file_primitives.h"
 #include "windows_error.h"
 
 namespace {
@@ -45,4 +46,12 @@ int openStandardDescriptors() {
         SetStdHandle(standardHandles[which], nul);
     }
     return 0;
+}
+
+void systemCall::sayOnStandardStream(int stream, const char* text) {
+    const std::string line = windowsProgramName() + ": " + text + "\r\n";
+    const HANDLE h = GetStdHandle(stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    DWORD written = 0;
+    if (!missing(h))
+        WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }

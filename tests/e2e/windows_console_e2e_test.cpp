@@ -4,11 +4,16 @@
 // program's lock on slot 1. Skipped for the other builds' programs.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 
+#include "plain_run.h"
 #include "pty_harness.h"
 #include "raider_fixture.h"
 #include "scratch_dir.h"
@@ -180,8 +185,9 @@ class WindowsLockHeld : public WindowsConsole {
     PtySession holder;
 };
 
-// The lock is the system's to keep: the slot cannot be read beside it, and the page shows
-// an empty record after half a second's wait; the next page is read at once.
+// The lock is the system's to keep: on Windows the slot cannot be read beside it, and the
+// page says it is in use by another program after half a second's wait (Wine keeps no such
+// lock and the slot is read); the next page is read at once.
 TEST_F(WindowsLockHeld, ViewerShowsItsPagesBesideTheLock) {
     ASSERT_TRUE(holdLock(30));
     PtySession s;
@@ -221,6 +227,69 @@ TEST_F(WindowsLockHeld, CreatorWritesOnceTheLockIsLetGo) {
     EXPECT_EQ(shortStringValue(recordInSlot(written, 1).name), "Kaldo The Hunter");
     EXPECT_EQ(written.substr(0, 70), before.substr(0, 70));
     EXPECT_EQ(written.substr(140), before.substr(140));
+}
+
+// A viewer sitting on slot 1's page has let go of the slot's lock: a creator run beside it
+// writes at once and ends 0.
+TEST_F(WindowsLockHeld, ACreatorWritesBesideAViewerOnSlotOnesPage) {
+    PtySession viewer;
+    ASSERT_TRUE(viewer.start(programPath("viewer"), inScratch()));
+    ASSERT_TRUE(viewer.waitForText(recordRow(1, 2), 8, milliseconds(3000)));
+    ASSERT_TRUE(viewer.waitForRaw());
+    PtySession creator;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(creator.start(programPath("creator"), inScratch()));
+    EXPECT_EQ(creator.waitForExit(milliseconds(5000)), 0) << creator.dump();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(5000))
+        << "the creator waited for the viewer's lock";
+    EXPECT_EQ(creator.rowText(8), "") << creator.dump();
+    EXPECT_EQ(shortStringValue(recordInSlot(after(), 1).name), "Kaldo The Hunter");
+    viewer.sendBytes("q");
+    EXPECT_EQ(viewer.waitForExit(milliseconds(2000)), 0) << viewer.dump();
+}
+
+// Standard output appended to the data file itself: nothing is written there, and the run
+// ends with 202 and its line on standard error.
+TEST_F(WindowsConsole, OutputIntoTheDataFileWritesNothingThere) {
+    const std::string before = threeRaiders();
+    for (const char* program : {"creator", "viewer"}) {
+        SCOPED_TRACE(program);
+        const std::string data = scratch.file("VORNAKIL.DAT");
+        writeFileBytes(data, before);
+        const int fd = open(data.c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(fd, 0);
+        PlainOptions o;
+        o.workDir = scratch.path;
+        o.out = streamOnDescriptor(fd);
+        const std::vector<std::string> command = launchCommand(programPath(program));
+        o.args.assign(command.begin() + 1, command.end());
+        const PlainResult r = runPlain(command.front(), o, milliseconds(20000));
+        close(fd);
+        ASSERT_TRUE(r.started);
+        EXPECT_EQ(r.status, 202) << r.err;
+        EXPECT_TRUE(readFileBytes(data) == before) << "the data file changed";
+        EXPECT_NE(r.err.find("standard output is VORNAKIL.DAT itself: nothing written"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
+// Standard input a pipe that stays open and sends nothing, the output on the console: the
+// viewer draws its page and Ctrl-C ends it, as on Linux.
+TEST_F(WindowsConsole, AnEmptyPipeOnInputHoldsNeitherThePageNorCtrlC) {
+    writeFileBytes(scratch.file("VORNAKIL.DAT"), threeRaiders());
+    const std::string fifo = scratch.file("keys.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = open(fifo.c_str(), O_RDWR); // held open, never written
+    ASSERT_GE(writer, 0);
+    PtyOptions o = inScratch();
+    o.stdinFile = fifo;
+    PtySession s;
+    ASSERT_TRUE(s.start(programPath("viewer"), o));
+    EXPECT_TRUE(s.waitForText(recordRow(1, 2), 8, milliseconds(5000)));
+    s.sendBytes("\x03");
+    EXPECT_EQ(s.waitForExit(milliseconds(5000)), 255) << s.dump();
+    close(writer);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console.h"
+#include "file_primitives.h"
 #include "raider_fixture.h"
 #include "raider_words.h"
 #include "viewer.h"
@@ -210,6 +211,67 @@ TEST_F(ViewerScreens, NamesAreShownAsStoredAndNeverBeyondTwentyFiveCharacters) {
     viewer::drawRecordPage(1, 2);
     EXPECT_EQ(rowBytes(screen(), 10), padded("    Vornakil Name.. : " + std::string(25, 'N')));
     EXPECT_EQ(rowBytes(screen(), 11), padded("    Ship's Name.... : \x80\xC9\xFE ship"));
+}
+
+// Another program holds slot 1 with a lock the system keeps (as Windows does): the read is
+// refused, and the page says the slot is in use rather than show a record. The next page
+// reads it again. The system's calls are stand-ins: the file holds three records.
+bool slotOneLocked = true;
+RangeLock lockAsTheSystemKeepsIt(int, int64_t start, int64_t, bool) {
+    return slotOneLocked && start == recordSize ? RangeLock::heldElsewhere : RangeLock::locked;
+}
+void noUnlock(int, int64_t, int64_t) {}
+int64_t filePosition = 0;
+uint16_t seekInFile(int, int64_t offset) {
+    filePosition = offset;
+    return 0;
+}
+Moved readRefusedWhileLocked(int, uint8_t* bytes, size_t size) {
+    if (slotOneLocked && filePosition == recordSize)
+        return {0, 33, true};
+    const std::string slot = recordBytes(grak);
+    std::memcpy(bytes, slot.data() + (slot.size() - size), size);
+    filePosition += static_cast<int64_t>(size);
+    return {size, 0, false};
+}
+
+TEST_F(ViewerScreens, ASlotAnotherProgramHoldsShowsAsInUseAndIsReadAgain) {
+    const FilePrimitives saved = filePrimitives;
+    filePrimitives.lockRange = lockAsTheSystemKeepsIt;
+    filePrimitives.unlockRange = noUnlock;
+    filePrimitives.seekTo = seekInFile;
+    filePrimitives.readHere = readRefusedWhileLocked;
+    viewer::dataFile.isOpen = true;
+    viewer::fileRecords = 3;
+    viewer::currentSlot = 1;
+    slotOneLocked = true;
+
+    viewer::loadPage();
+    viewer::drawRecordPage(viewer::currentSlot, viewer::fileRecords);
+    const std::pair<int, std::string> rows[] = {
+        {8, "      Vornakil Record No. 1 of 2"},
+        {10, "    Vornakil Name.. :  <In use by another program>"},
+        {11, "    Ship's Name.... :"},
+        {12, "    Location....... :"},
+        {16, "    Destination.... :"},
+        {19, "    #3 Grudge...... :"},
+        {20, "    Attitude....... :"},
+        {22, "      Enter Command - [+ - Q] "},
+    };
+    for (const auto& [row, text] : rows)
+        EXPECT_EQ(rowBytes(screen(), row), padded(text)) << "row " << row;
+    EXPECT_EQ(screen().column, 31);
+    EXPECT_EQ(screen().row, 22);
+
+    slotOneLocked = false;
+    viewer::loadPage();
+    viewer::drawRecordPage(viewer::currentSlot, viewer::fileRecords);
+    EXPECT_EQ(rowBytes(screen(), 10), padded("    Vornakil Name.. : Grak the Wide"));
+    EXPECT_EQ(rowBytes(screen(), 20), padded("    Attitude....... : 2 - Bloodhunt!"));
+
+    viewer::dataFile.isOpen = false;
+    filePrimitives = saved;
+    ioResult();
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 // closed standard input must not leave the viewer waiting on a descriptor of its own.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -269,5 +272,50 @@ std::string noNullCaseName(const testing::TestParamInfo<NoNullCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NoNullRun, testing::ValuesIn(noNullCases), noNullCaseName);
+
+// Output sent into the data file itself, as by `creator >> VORNAKIL.DAT`: neither program
+// writes anything there; the run ends at once with 202 and a line on the other stream.
+TEST(OutputIntoTheDataFile, NothingButRecordsIsEverWrittenThere) {
+    struct Case {
+        const char* what;
+        bool output, error;
+    };
+    const Case cases[] = {
+        {"standard output", true, false},
+        {"standard error", false, true},
+        {"both", true, true},
+    };
+    const std::string before = recordBytes(Raider{}) + recordBytes(Raider{"Grak", "Hulk", 17}) +
+                               recordBytes(Raider{"Vex", "Shade", 42});
+    for (const char* program : {"creator", "viewer"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(program) + ", " + c.what);
+            ScratchDir scratch;
+            const std::string data = scratch.file("VORNAKIL.DAT");
+            writeFileBytes(data, before);
+            const int fd = open(data.c_str(), O_WRONLY | O_APPEND);
+            ASSERT_GE(fd, 0);
+            PlainOptions o;
+            o.workDir = scratch.path;
+            if (c.output)
+                o.out = streamOnDescriptor(fd);
+            if (c.error)
+                o.err = streamOnDescriptor(fd);
+            const PlainResult r = runPlain(programPath(program), o);
+            close(fd);
+            ASSERT_TRUE(r.started);
+            EXPECT_EQ(r.status, 202) << r.out << r.err;
+            EXPECT_TRUE(readFileBytes(data) == before) << "the data file changed";
+            const std::string line =
+                c.output && c.error ? ""
+                                    : std::string(program) + ": " +
+                                          (c.output ? "standard output is" : "standard error is") +
+                                          " VORNAKIL.DAT itself: nothing written";
+            const std::string& other = c.output ? r.err : r.out;
+            EXPECT_TRUE(other.starts_with(line)) << other;
+            EXPECT_LE(other.size(), line.size() + 2) << other;
+        }
+    }
+}
 
 } // namespace

@@ -101,7 +101,7 @@ testing::AssertionResult entriesAsBefore(const Entries& before, const Entries& a
 
 // ---- The table ----
 
-enum class CreatorEnd { written, notFound, shortFile };
+enum class CreatorEnd { written, notFound, linkRefused, shortFile };
 
 struct FileCase {
     const char* what;
@@ -169,6 +169,33 @@ const FileCase fileCases[] = {
          fs::create_symlink(elsewhere + "/raiders.dat", work + "/VORNAKIL.DAT");
      },
      false, CreatorEnd::written, "elsewhere/raiders.dat", page(1, 1, "Linked 1")},
+    // A folder any user may write to, not sticky: another user's link there is refused to
+    // the creator, which writes, and followed by the viewer, which only reads.
+    {"another user's link in a folder anyone may write to",
+     [](const std::string& work, const std::string& elsewhere) {
+         if (geteuid() != 0)
+             GTEST_SKIP() << "giving a link to another user needs root";
+         writeFileBytes(elsewhere + "/raiders.dat", fileOfSize(150, "Linked"));
+         ASSERT_EQ(chmod(work.c_str(), 0777), 0);
+         fs::create_symlink(elsewhere + "/raiders.dat", work + "/VORNAKIL.DAT");
+         ASSERT_EQ(lchown((work + "/VORNAKIL.DAT").c_str(), 65534, 65534), 0);
+     },
+     false, CreatorEnd::linkRefused, "", page(1, 1, "Linked 1")},
+    {"the runner's own link in a folder anyone may write to",
+     [](const std::string& work, const std::string& elsewhere) {
+         writeFileBytes(elsewhere + "/raiders.dat", fileOfSize(150, "Linked"));
+         ASSERT_EQ(chmod(work.c_str(), 0777), 0);
+         fs::create_symlink(elsewhere + "/raiders.dat", work + "/VORNAKIL.DAT");
+     },
+     false, CreatorEnd::written, "elsewhere/raiders.dat", page(1, 1, "Linked 1")},
+    {"the folder owner's link, run by another user",
+     [](const std::string& work, const std::string& elsewhere) {
+         writeFileBytes(elsewhere + "/raiders.dat", fileOfSize(150, "Linked"));
+         ASSERT_EQ(chmod((elsewhere + "/raiders.dat").c_str(), 0666), 0);
+         ASSERT_EQ(chmod(work.c_str(), 0777), 0);
+         fs::create_symlink(elsewhere + "/raiders.dat", work + "/VORNAKIL.DAT");
+     },
+     true, CreatorEnd::written, "elsewhere/raiders.dat", page(1, 1, "Linked 1")},
     {"unreadable file", regular("VORNAKIL.DAT", fileOfSize(150), 0000), true, CreatorEnd::notFound,
      "", ""},
     {"read-only file", regular("VORNAKIL.DAT", fileOfSize(150), 0444), true, CreatorEnd::notFound,
@@ -232,6 +259,9 @@ class FileTable : public testing::TestWithParam<FileCase> {
             ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
         writeSilentSoundConfig(home);
         c.make(work, elsewhere);
+        if (IsSkipped())
+            return;
+        // The folders of the links above stay writable to all; the rest as they were made.
         before = snapshot();
     }
 
@@ -275,6 +305,13 @@ TEST_P(FileTable, Creator) {
     case CreatorEnd::notFound:
         EXPECT_EQ(s.waitForExit(), 1) << s.dump();
         EXPECT_EQ(s.rowText(9), std::string(27, ' ') + "VORNAKIL.DAT  not found!") << s.dump();
+        break;
+    case CreatorEnd::linkRefused:
+        EXPECT_EQ(s.waitForExit(), 1) << s.dump();
+        EXPECT_EQ(s.rowText(9), std::string(27, ' ') + "VORNAKIL.DAT  not found!") << s.dump();
+        EXPECT_EQ(s.rowText(11),
+                  std::string(11, ' ') + "VORNAKIL.DAT is a link owned by another user: not followed")
+            << s.dump();
         break;
     case CreatorEnd::shortFile:
         EXPECT_EQ(s.waitForExit(), ioShortRead) << s.dump();
@@ -340,4 +377,26 @@ TEST(FileUnderTheViewer, SlotCutOffShowsAnEmptyRecord) {
     s.sendBytes("q");
     EXPECT_EQ(s.waitForExit(), 0);
     EXPECT_TRUE(readFileBytes(path) == kept) << "the viewer changed the data file";
+}
+
+// Sparse files of 2^31 records and more: the total shown is the most there can be, never a
+// count cut to 32 bits.
+TEST(FileUnderTheViewer, HugeSparseFilesShowTheMostRaidersThereCanBe) {
+    for (const int64_t records : {(int64_t{1} << 31) + 1, int64_t{1} << 32, (int64_t{1} << 32) + 3}) {
+        SCOPED_TRACE(records);
+        ScratchDir dir;
+        const std::string path = dir.file("VORNAKIL.DAT");
+        writeFileBytes(path, fileOfRecords(2));
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(records * recordSize)), 0);
+        PtySession s;
+        PtyOptions o;
+        o.workDir = dir.path;
+        ASSERT_TRUE(s.start(programPath("viewer"), o));
+        ASSERT_TRUE(s.waitUntil([&] {
+            return s.rowText(8) + "\n" + s.rowText(10) == page(1, 32767, "Raider 1") &&
+                   s.cursor() == TermPos{31, 22};
+        })) << s.dump();
+        s.sendBytes("q");
+        EXPECT_EQ(s.waitForExit(), 0);
+    }
 }

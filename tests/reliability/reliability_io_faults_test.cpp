@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "case_name.h"
@@ -345,9 +348,10 @@ const CreatorFault creatorFaults[] = {
      "",
      SlotOne::old},
     {"no free handle", "openat:error=EMFILE", {}, 1, CreatorScreen::notFound, "", SlotOne::old},
-    // The name's check, the file's check before the open, then the one after it.
+    // The output's check (the name found, then looked at), the name's check in the open, the
+    // check of what it stands for, then the one after the open.
     {"file type check after the open fails",
-     "newfstatat:error=EIO:when=3",
+     "newfstatat:error=EIO:when=5",
      {},
      1,
      CreatorScreen::notFound,
@@ -565,6 +569,119 @@ TEST_F(FaultRun, AnotherProgramsWriteDuringTheSyncIsLeftInTheFile) {
     EXPECT_TRUE(after() == expected) << "the game's record is not in slot 1";
 }
 
+// The game saves by cutting the file short (to nothing, or to slot 0 alone) after the
+// creator has read slot 1: the creator writes nothing into the shorter file, says another
+// program changed slot 1 and ends 201, the file left as the game left it.
+TEST_F(FaultRun, AFileCutShortBeforeTheWriteIsNeverMadeLonger) {
+    if (!straceWorks())
+        GTEST_SKIP() << straceSkipReason();
+    for (const size_t kept : {size_t{0}, size_t{70}}) {
+        SCOPED_TRACE(kept);
+        writeFileBytes(dataPath(), before);
+        PtySession s;
+        // The third seek on the file is the write's own look at where it stands.
+        ASSERT_TRUE(start(s, "creator", "lseek:delay_enter=1500000:when=3"));
+        ASSERT_TRUE(s.waitUntil([&] { return statisticsShown(s); })) << s.dump();
+        ASSERT_EQ(truncate(dataPath().c_str(), static_cast<off_t>(kept)), 0);
+        EXPECT_EQ(s.waitForExit(), slotChangedStatus) << s.dump();
+        EXPECT_TRUE(injected("(DELAYED)"));
+        EXPECT_EQ(s.rowText(11).substr(20, changedLine.size()), changedLine) << s.dump();
+        EXPECT_TRUE(after() == before.substr(0, kept))
+            << "the file is " << after().size() << " bytes long";
+    }
+}
+
+// The game saves by writing a new file and renaming it over VORNAKIL.DAT: between the
+// creator's read and its write, or while its record goes to disk. Either way the creator's
+// raider would be lost in the old file: it says another program changed slot 1 and ends
+// 201, and the game's file is left as the game wrote it.
+TEST_F(FaultRun, AFileSavedOverTheNameIsNoSuccess) {
+    if (!straceWorks())
+        GTEST_SKIP() << straceSkipReason();
+    struct Case {
+        const char* what;
+        std::string delay;
+        bool afterWrite; // wait for the write to be traced, else for the statistics
+    };
+    const Case cases[] = {
+        {"between the read and the write", "lseek:delay_enter=1500000:when=3", false},
+        {"during the sync", "fdatasync:delay_enter=1500000", true},
+    };
+    std::string saved = before;
+    saved.replace(70, 70, raider("Saved By The Game", 321));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFileBytes(dataPath(), before);
+        PtySession s;
+        ASSERT_TRUE(start(s, "creator", c.delay));
+        if (c.afterWrite) {
+            ASSERT_TRUE(writeTraced(tracePath()));
+        } else {
+            ASSERT_TRUE(s.waitUntil([&] { return statisticsShown(s); })) << s.dump();
+        }
+        writeFileBytes(work + "/VORNAKIL.NEW", saved);
+        ASSERT_EQ(rename((work + "/VORNAKIL.NEW").c_str(), dataPath().c_str()), 0);
+        EXPECT_EQ(s.waitForExit(), slotChangedStatus) << s.dump();
+        EXPECT_TRUE(injected("(DELAYED)"));
+        EXPECT_EQ(s.rowText(11).substr(20, changedLine.size()), changedLine) << s.dump();
+        EXPECT_TRUE(after() == saved) << "the game's file changed";
+    }
+}
+
+// Until the trace shows `count` looks at the data file by its name.
+testing::AssertionResult nameLooksTraced(const std::string& tracePath, size_t count) {
+    std::string trace;
+    for (int i = 0; i < 500; ++i) {
+        trace = readFileBytes(tracePath).value_or("");
+        size_t seen = 0;
+        for (size_t at = trace.find("newfstatat(AT_FDCWD, \"VORNAKIL.DAT\""); at != std::string::npos;
+             at = trace.find("newfstatat(AT_FDCWD, \"VORNAKIL.DAT\"", at + 1))
+            ++seen;
+        if (seen >= count)
+            return testing::AssertionSuccess();
+        usleep(10000);
+    }
+    return testing::AssertionFailure() << "the name was not looked at:\n" << trace;
+}
+
+// The name is found to be a regular file, then swapped for a FIFO while that file is
+// checked: the FIFO is never opened, and what the program goes on with, if anything, is the
+// file it checked. A writer waits in its open of the FIFO, which returns as soon as anyone
+// opens the FIFO for reading, so the wait tells whether either program did.
+TEST_F(FaultRun, WhatIsSwappedInAfterTheCheckIsNeverOpened) {
+    if (!straceWorks())
+        GTEST_SKIP() << straceSkipReason();
+    for (const char* program : {"creator", "viewer"}) {
+        SCOPED_TRACE(program);
+        writeFileBytes(dataPath(), before);
+        const std::string fifo = work + "/swap.fifo";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+        std::atomic<bool> opened{false};
+        std::thread writer([&] {
+            const int fd = open(fifo.c_str(), O_WRONLY);
+            opened = true;
+            if (fd >= 0)
+                close(fd);
+        });
+        fs::remove(tracePath());
+        PtySession s;
+        // The name's look in the search, then the check of what it stands for.
+        ASSERT_TRUE(start(s, program, "newfstatat:delay_exit=1500000:when=2"));
+        ASSERT_TRUE(nameLooksTraced(tracePath(), 1));
+        ASSERT_EQ(rename(fifo.c_str(), dataPath().c_str()), 0);
+        s.sendBytes("q");
+        s.waitForExit();
+        EXPECT_TRUE(injected("(DELAYED)"));
+        EXPECT_FALSE(opened) << "the FIFO was opened";
+        // Lets the writer go.
+        const int reader = open(dataPath().c_str(), O_RDONLY | O_NONBLOCK);
+        writer.join();
+        if (reader >= 0)
+            close(reader);
+        ASSERT_EQ(unlink(dataPath().c_str()), 0);
+    }
+}
+
 // Where locks are refused, a second creator writes during the first one's slowed sync. The
 // second reads back its own raider and ends well; the first finds the second's raider, says
 // so and leaves it: a run that ends with 0 has its raider in the file.
@@ -713,9 +830,10 @@ const ViewerFault viewerFaults[] = {
     {"open denied", "openat:error=EACCES", 1, ViewerScreen::notFound, "", {}, {}},
     {"open of a directory", "openat:error=EISDIR", 1, ViewerScreen::notFound, "", {}, {}},
     {"no free handle", "openat:error=EMFILE", 1, ViewerScreen::notFound, "", {}, {}},
-    // The name's check, the file's checks before and after the open, then the count.
+    // The output's two looks, the name's check, the file's checks before and after the open,
+    // then the count.
     {"record count fails",
-     "newfstatat:error=EIO:when=4",
+     "newfstatat:error=EIO:when=6",
      5,
      ViewerScreen::runtimeError,
      "Runtime error 005 at 0001:00A7.",
@@ -796,8 +914,11 @@ TEST_F(EveryCallFails, CreatorReportsEachFailureOnItsPath) {
         SlotOne allowed = SlotOne::old;
         if (status == 0) {
             // Only the close may fail unnoticed, once the record is on disk, and a lock:
-            // where locks are refused the run goes on unlocked.
-            EXPECT_TRUE(inject.starts_with("close") ||
+            // where locks are refused the run goes on unlocked. So may the two first looks
+            // at the file, which tell whether the output goes into it: the open looks again.
+            const bool outputCheck = inject == "newfstatat:error=EIO:when=1" ||
+                                     inject == "newfstatat:error=EIO:when=2";
+            EXPECT_TRUE(inject.starts_with("close") || outputCheck ||
                         injectedCall().find("F_OFD_SETLK") != std::string::npos)
                 << injectedCall() << "\n"
                 << s.dump();

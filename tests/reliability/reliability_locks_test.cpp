@@ -185,6 +185,57 @@ TEST_F(LockHeld, CreatorGoesOnOnceTheLockIsLetGo) {
     EXPECT_EQ(now.substr(140), before.substr(140));
 }
 
+// A viewer sitting on slot 1's page holds no lock: it let go of it once the page was read,
+// so a creator run beside it writes at once and ends 0, and the viewer's next look at the
+// slot shows the new raider.
+TEST_F(LockHeld, ACreatorWritesBesideAViewerOnSlotOnesPage) {
+    PtySession viewer;
+    ASSERT_TRUE(start(viewer, "viewer"));
+    ASSERT_TRUE(pageShown(viewer, 1, milliseconds(2000)));
+    PtySession creator;
+    const Clock::time_point started = Clock::now();
+    ASSERT_TRUE(start(creator, "creator"));
+    EXPECT_EQ(creator.waitForExit(milliseconds(4000)), 0) << creator.dump();
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - started);
+    EXPECT_LT(took.count(), 4000) << "the creator waited for the viewer's lock";
+    EXPECT_EQ(creator.rowText(8), "") << creator.dump();
+    EXPECT_EQ(after().substr(70, 17), "\x10Kaldo The Hunter");
+    viewer.sendBytes("+-");
+    EXPECT_TRUE(viewer.waitUntil([&] { return viewer.rowText(10) == nameRow("Kaldo The Hunter"); },
+                                 milliseconds(2000), "slot 1's new raider"));
+    viewer.sendBytes("q");
+    EXPECT_EQ(viewer.waitForExit(milliseconds(1000)), 0) << viewer.dump();
+}
+
+// Another program holds a lease on the file (a network file system's delegation, a file
+// server's oplock) and gives it up when asked: both programs wait for it to, and then run
+// as they always do. A read lease stands in the creator's way alone, a write lease in both.
+TEST_F(LockHeld, BothProgramsRunOnceALeaseIsGivenUp) {
+    for (const char* lease : {"read", "write"}) {
+        SCOPED_TRACE(lease);
+        for (const char* program : {"viewer", "creator"}) {
+            SCOPED_TRACE(program);
+            writeFileBytes(dataPath(), before);
+            PtySession leaseHolder;
+            PtyOptions o;
+            o.args = {dataPath(), lease, "30"};
+            ASSERT_TRUE(leaseHolder.start(toolPath("lease_holder"), o));
+            ASSERT_TRUE(leaseHolder.waitForText("leased"));
+            PtySession s;
+            ASSERT_TRUE(start(s, program));
+            if (std::string(program) == "viewer") {
+                ASSERT_TRUE(pageShown(s, 1, milliseconds(3000)));
+                s.sendBytes("q");
+                EXPECT_EQ(s.waitForExit(milliseconds(1000)), 0) << s.dump();
+                EXPECT_TRUE(after() == before) << "the viewer changed the data file";
+            } else {
+                EXPECT_EQ(s.waitForExit(milliseconds(3000)), 0) << s.dump();
+                EXPECT_EQ(after().substr(70, 17), "\x10Kaldo The Hunter") << s.dump();
+            }
+        }
+    }
+}
+
 // Ctrl-C and the signals end the wait at once, with nothing written.
 TEST_F(LockHeld, SignalsEndTheCreatorsWaitAtOnce) {
     struct Case {

@@ -1,0 +1,226 @@
+// The data file's operations, over the platform's calls: what is checked, retried and
+// reported is decided here and nowhere else.
+#include <cstdint>
+#include <cstring>
+
+#include "data_file.h"
+#include "data_file_state.h"
+#include "file_primitives.h"
+#include "standard_descriptors.h"
+
+FilePrimitives filePrimitives = {
+    systemCall::seekTo,       systemCall::position,    systemCall::size,
+    systemCall::readHere,     systemCall::writeHere,   systemCall::readAt,
+    systemCall::sync,         systemCall::lockRange,   systemCall::unlockRange,
+    systemCall::closeFile,    systemCall::identity,    systemCall::nameIdentity,
+    systemCall::dataFileIdentity, systemCall::standardStreamIdentity,
+    systemCall::sayOnStandardStream};
+
+namespace {
+
+// Records a call's error, if it failed. True when it did.
+bool failed(uint16_t error) {
+    if (error != 0)
+        failIo(error);
+    return error != 0;
+}
+
+// How a whole transfer ended: as Moved, and whether some call moved fewer bytes than it
+// was asked to.
+struct Whole {
+    size_t bytes = 0;
+    uint16_t error = 0;
+    bool heldElsewhere = false;
+    bool shortCount = false;
+};
+
+// Calls `call` for the rest, starting `done` bytes in, until every byte has moved, a call
+// fails or one moves nothing: the end of the file for a read, and for a write, trying
+// again would spin for ever.
+template <typename Call> Whole whole(size_t size, Call call) {
+    Whole w;
+    while (w.bytes < size) {
+        const Moved m = call(w.bytes);
+        if (m.error != 0) {
+            w.error = m.error;
+            w.heldElsewhere = m.heldElsewhere;
+            break;
+        }
+        if (m.bytes == 0)
+            break;
+        w.bytes += m.bytes;
+        w.shortCount = w.shortCount || w.bytes < size;
+    }
+    return w;
+}
+
+// The file open is the one the name leads to: a game that saves by writing a new file and
+// renaming it over the name has left this one unlinked, and whatever is written to it is
+// lost. Records ioChangedMeanwhile when it is not, or the error of a look that failed;
+// true when it is.
+bool stillNamed(const VornakilFile& f) {
+    FileIdentity open, named;
+    if (failed(filePrimitives.identity(f.handle, open)) ||
+        failed(filePrimitives.nameIdentity(f.name.c_str(), named)))
+        return false;
+    if (open.links > 0 && sameFile(open, named))
+        return true;
+    failIo(ioChangedMeanwhile);
+    return false;
+}
+
+int64_t slotStart(int16_t slot) {
+    return int64_t{slot} * recordSize;
+}
+
+} // namespace
+
+int32_t recordCount(VornakilFile& f) {
+    if (!requireOpen(f))
+        return 0;
+    int64_t size = 0;
+    if (failed(filePrimitives.size(f.handle, size)))
+        return 0;
+    // Counted in 64 bits: a file of 2^31 records or more counts as the most there can be.
+    const int64_t count = size / recordSize;
+    return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
+}
+
+void seekSlot(VornakilFile& f, int16_t slot) {
+    if (!requireOpen(f))
+        return;
+    const uint16_t error = filePrimitives.seekTo(f.handle, int32_t{slot} * recordSize);
+    failed(error);
+    f.seekError = error;
+}
+
+// A read that fails leaves the record as it was, so a failed read never shows half of one
+// record and half of another.
+void readRecord(VornakilFile& f, VornakilRecord& r) {
+    f.readHeldElsewhere = false;
+    if (!requireOpen(f) || !positionKnown(f))
+        return;
+    uint8_t bytes[recordSize];
+    const Whole got = whole(sizeof bytes, [&](size_t done) {
+        return filePrimitives.readHere(f.handle, bytes + done, sizeof bytes - done);
+    });
+    f.readHeldElsewhere = got.heldElsewhere;
+    if (failed(got.error))
+        return;
+    if (got.bytes != sizeof bytes) {
+        failIo(ioShortRead);
+        return;
+    }
+    decodeRecord(bytes, r);
+}
+
+void writeRecord(VornakilFile& f, const VornakilRecord& r) {
+    f.writeMayBeTorn = false;
+    if (!requireOpen(f) || !positionKnown(f))
+        return;
+    uint8_t bytes[recordSize];
+    encodeRecord(r, bytes);
+    int64_t start = 0;
+    if (failed(filePrimitives.position(f.handle, start)))
+        return;
+    // The write never makes the file longer: a file cut short since the slot was read
+    // (the game saving by truncating it) is another program's doing, and nothing is written.
+    int64_t size = 0;
+    if (failed(filePrimitives.size(f.handle, size)))
+        return;
+    if (size < start + recordSize) {
+        failIo(ioChangedMeanwhile);
+        return;
+    }
+    if (!stillNamed(f))
+        return;
+    const Whole put = whole(sizeof bytes, [&](size_t done) {
+        return filePrimitives.writeHere(f.handle, bytes + done, sizeof bytes - done);
+    });
+    if (put.error != 0 || put.bytes != sizeof bytes) {
+        f.writeMayBeTorn = true;
+        failIo(put.error != 0 ? put.error : ioShortWrite);
+        return;
+    }
+    // Only a record on disk counts as written.
+    if (failed(filePrimitives.sync(f.handle))) {
+        f.writeMayBeTorn = true;
+        return;
+    }
+    // A count the system gives for bytes it did not store at the position (or stored
+    // elsewhere) would pass a mix of two records off as written: read the record back.
+    // Where every call stored what it was asked to, another record there is another
+    // program's.
+    uint8_t stored[recordSize];
+    const Whole got = whole(sizeof stored, [&](size_t done) {
+        return filePrimitives.readAt(f.handle, stored + done, sizeof stored - done,
+                                     start + static_cast<int64_t>(done));
+    });
+    if (failed(got.error))
+        return;
+    if (got.bytes != sizeof stored || std::memcmp(stored, bytes, sizeof stored) != 0) {
+        f.writeMayBeTorn = put.shortCount;
+        failIo(put.shortCount ? ioShortWrite : ioChangedMeanwhile);
+    } else {
+        // Saved over while the record went to disk: the game's file is left as it is.
+        stillNamed(f);
+    }
+}
+
+void closeDataFile(VornakilFile& f) {
+    if (!requireOpen(f))
+        return;
+    // After a close the handle is gone, whatever the close reports.
+    failed(filePrimitives.close(f.handle));
+    f.seekError = 0;
+    f.handle = -1;
+    f.name.clear();
+    f.isOpen = false;
+}
+
+bool tryLockSlot(VornakilFile& f, int16_t slot, SlotLock kind) {
+    if (!f.isOpen)
+        return true;
+    // A file system that takes no locks leaves the run to go on unlocked, as it would
+    // without locks at all.
+    return filePrimitives.lockRange(f.handle, slotStart(slot), recordSize,
+                                    kind == SlotLock::exclusive) != RangeLock::heldElsewhere;
+}
+
+void unlockSlot(VornakilFile& f, int16_t slot) {
+    if (f.isOpen)
+        filePrimitives.unlockRange(f.handle, slotStart(slot), recordSize);
+}
+
+StreamsOnDataFile standardStreamsOnDataFile() {
+    StreamsOnDataFile on;
+    FileIdentity data;
+    if (filePrimitives.dataFileIdentity(data) != 0 || (data.device == 0 && data.file == 0))
+        return on;
+    // A system that cannot tell a handed-down stream's volume gives 0 for it: the file's
+    // number alone decides then.
+    const auto isDataFile = [&](int stream) {
+        FileIdentity id;
+        return filePrimitives.standardStreamIdentity(stream, id) == 0 &&
+               (sameFile(id, data) || (id.device == 0 && id.file != 0 && id.file == data.file));
+    };
+    on.output = isDataFile(1);
+    on.error = isDataFile(2);
+    return on;
+}
+
+std::string outputIntoDataFileLine(const StreamsOnDataFile& on) {
+    const char* const stream = on.output && on.error ? "standard output and standard error are"
+                               : on.output           ? "standard output is"
+                                                     : "standard error is";
+    return std::string(stream) + " VORNAKIL.DAT itself: nothing written";
+}
+
+int refuseOutputIntoDataFile() {
+    const StreamsOnDataFile on = standardStreamsOnDataFile();
+    if (!on.output && !on.error)
+        return 0;
+    if (!on.output || !on.error)
+        filePrimitives.sayOnStandardStream(on.output ? 2 : 1, outputIntoDataFileLine(on).c_str());
+    return outputIntoDataFileStatus;
+}

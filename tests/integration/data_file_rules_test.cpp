@@ -1,0 +1,457 @@
+// The data file's rules over replaced system calls: a file held in memory whose every call
+// can be made to fail, fall short, or meet another program's write or lock. Built for each
+// platform and run on each (the Windows build's under Wine), no system call faked by a
+// tracer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "case_name.h"
+#include "data_file.h"
+#include "file_primitives.h"
+#include "raider_fixture.h"
+#include "standard_descriptors.h"
+
+namespace {
+
+constexpr int fakeHandle = 7;
+
+// The file, and what its calls are to do.
+struct FakeFile {
+    std::string bytes;
+    int64_t position = 0;
+    uint16_t seekError = 0, positionError = 0, sizeError = 0, syncError = 0, readBackError = 0;
+    int64_t sizeOverride = -1; // when not negative, the size the system gives
+    // For each call to write in turn: how many bytes it stores and says it stored (the
+    // rest are stored as asked); a negative count is the error it fails with.
+    std::vector<int> writeCalls;
+    // How many bytes each write says it stored beyond what it stores, so that the rest
+    // lands too early, as a system that miscounts would leave it.
+    size_t writeOvercount = 0;
+    // For each read at the position in turn: the bytes it moves at most, or the error.
+    std::vector<int> readCalls;
+    bool readHeldElsewhere = false;
+    bool readBackHeldElsewhere = false;
+    std::function<void(FakeFile&)> duringSync; // another program, while the record syncs
+    RangeLock lockAnswer = RangeLock::locked;
+    struct LockCall {
+        int64_t start, length;
+        bool exclusive, unlock;
+    };
+    std::vector<LockCall> lockCalls;
+    bool closed = false;
+    int writes = 0;
+    FileIdentity open{1, 2, 1}, named{1, 2, 1};
+    FileIdentity output{}, error{}; // standard output's and standard error's files
+    uint16_t nameError = 0;
+};
+
+FakeFile fake;
+
+int next(std::vector<int>& calls, int otherwise) {
+    if (calls.empty())
+        return otherwise;
+    const int n = calls.front();
+    calls.erase(calls.begin());
+    return n;
+}
+
+Moved moveOut(const std::string& from, int64_t at, uint8_t* bytes, size_t size) {
+    Moved m;
+    if (at >= static_cast<int64_t>(from.size()))
+        return m;
+    m.bytes = std::min(size, from.size() - static_cast<size_t>(at));
+    std::copy_n(from.begin() + at, m.bytes, bytes);
+    return m;
+}
+
+uint16_t fakeSeekTo(int, int64_t offset) {
+    if (fake.seekError == 0)
+        fake.position = offset;
+    return fake.seekError;
+}
+uint16_t fakePosition(int, int64_t& offset) {
+    offset = fake.position;
+    return fake.positionError;
+}
+uint16_t fakeSize(int, int64_t& bytes) {
+    bytes = fake.sizeOverride >= 0 ? fake.sizeOverride : static_cast<int64_t>(fake.bytes.size());
+    return fake.sizeError;
+}
+Moved fakeReadHere(int, uint8_t* bytes, size_t size) {
+    if (fake.readHeldElsewhere)
+        return {0, 33, true};
+    const int n = next(fake.readCalls, static_cast<int>(size));
+    if (n < 0)
+        return {0, static_cast<uint16_t>(-n), false};
+    const Moved m = moveOut(fake.bytes, fake.position, bytes, std::min(size, size_t(n)));
+    fake.position += static_cast<int64_t>(m.bytes);
+    return m;
+}
+Moved fakeWriteHere(int, const uint8_t* bytes, size_t size) {
+    ++fake.writes;
+    const int n = next(fake.writeCalls, static_cast<int>(size));
+    if (n < 0)
+        return {0, static_cast<uint16_t>(-n), false};
+    const size_t stored = std::min(size, size_t(n));
+    const size_t end = static_cast<size_t>(fake.position) + stored;
+    if (fake.bytes.size() < end)
+        fake.bytes.resize(end);
+    std::copy_n(bytes, stored, fake.bytes.begin() + fake.position);
+    const size_t said = std::min(size, stored + fake.writeOvercount);
+    fake.position += static_cast<int64_t>(said);
+    return {said, 0, false};
+}
+Moved fakeReadAt(int, uint8_t* bytes, size_t size, int64_t offset) {
+    if (fake.readBackHeldElsewhere)
+        return {0, 33, true};
+    if (fake.readBackError != 0)
+        return {0, fake.readBackError, false};
+    return moveOut(fake.bytes, offset, bytes, size);
+}
+uint16_t fakeSync(int) {
+    if (fake.duringSync)
+        fake.duringSync(fake);
+    return fake.syncError;
+}
+RangeLock fakeLockRange(int, int64_t start, int64_t length, bool exclusive) {
+    fake.lockCalls.push_back({start, length, exclusive, false});
+    return fake.lockAnswer;
+}
+void fakeUnlockRange(int, int64_t start, int64_t length) {
+    fake.lockCalls.push_back({start, length, false, true});
+}
+uint16_t fakeClose(int) {
+    fake.closed = true;
+    return 0;
+}
+uint16_t fakeIdentity(int, FileIdentity& id) {
+    id = fake.open;
+    return 0;
+}
+uint16_t fakeNameIdentity(const char*, FileIdentity& id) {
+    id = fake.named;
+    return fake.nameError;
+}
+uint16_t fakeDataFileIdentity(FileIdentity& id) {
+    id = fake.named;
+    return fake.nameError;
+}
+std::vector<std::pair<int, std::string>> said;
+void fakeSay(int stream, const char* text) {
+    said.emplace_back(stream, text);
+}
+uint16_t fakeStreamIdentity(int stream, FileIdentity& id) {
+    id = stream == 1 ? fake.output : fake.error;
+    return 0;
+}
+
+// Distinct bytes, so that a record read from the wrong place shows.
+std::string patternedBytes(size_t size) {
+    std::string b(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        b[i] = static_cast<char>(i * 37 + 11);
+    return b;
+}
+
+VornakilRecord newRaider() {
+    return raiderRecord({.name = "Kaldo The Hunter", .location = 999, .grudge1 = -15});
+}
+
+// A file of three records and a tail, open on the fake calls, at slot 1.
+class DataFileRules : public testing::Test {
+  protected:
+    void SetUp() override {
+        saved = filePrimitives;
+        filePrimitives = {fakeSeekTo,  fakePosition,  fakeSize,       fakeReadHere,
+                          fakeWriteHere, fakeReadAt,  fakeSync,       fakeLockRange,
+                          fakeUnlockRange, fakeClose, fakeIdentity,   fakeNameIdentity,
+                          fakeDataFileIdentity, fakeStreamIdentity, fakeSay};
+        fake = FakeFile{};
+        fake.bytes = before;
+        file.isOpen = true;
+        file.handle = fakeHandle;
+        ioResult();
+    }
+    void TearDown() override {
+        filePrimitives = saved;
+        ioResult();
+    }
+
+    FilePrimitives saved{};
+    VornakilFile file;
+    const std::string before = patternedBytes(3 * recordSize + 10);
+};
+
+enum class SlotHolds { newRecord, oldRecord, another, anything };
+
+struct WriteCase {
+    const char* what;
+    void (*arrange)(FakeFile&);
+    uint16_t error;
+    bool torn;
+    SlotHolds holds;
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+const std::string anotherRecord(recordSize, 'G');
+
+const WriteCase writeCases[] = {
+    {"stored at once", [](FakeFile&) {}, 0, false, SlotHolds::newRecord},
+    {"stored in pieces", [](FakeFile& f) { f.writeCalls = {10, 25, 1}; }, 0, false,
+     SlotHolds::newRecord},
+    {"refused at once: no room", [](FakeFile& f) { f.writeCalls = {-28}; }, 28, true,
+     SlotHolds::oldRecord},
+    {"refused after 30 bytes", [](FakeFile& f) { f.writeCalls = {30, -5}; }, 5, true,
+     SlotHolds::anything},
+    {"a write that stores nothing", [](FakeFile& f) { f.writeCalls = {20, 0}; }, ioShortWrite,
+     true, SlotHolds::anything},
+    // Each call says 10 bytes more than it stored: the calls add up, the file holds a mix.
+    {"counts that say more than was stored",
+     [](FakeFile& f) {
+         f.writeCalls = {20, 20, 20};
+         f.writeOvercount = 10;
+     },
+     ioShortWrite, true, SlotHolds::anything},
+    {"the sync fails", [](FakeFile& f) { f.syncError = 5; }, 5, true, SlotHolds::anything},
+    {"another program writes the slot during the sync",
+     [](FakeFile& f) {
+         f.duringSync = [](FakeFile& g) { g.bytes.replace(recordSize, recordSize, anotherRecord); };
+     },
+     ioChangedMeanwhile, false, SlotHolds::another},
+    {"another program cuts the file short during the sync",
+     [](FakeFile& f) { f.duringSync = [](FakeFile& g) { g.bytes.resize(100); }; },
+     ioChangedMeanwhile, false, SlotHolds::anything},
+    // The record is on disk whole: it stays, though the run cannot say so.
+    {"the read-back fails", [](FakeFile& f) { f.readBackError = 5; }, 5, false,
+     SlotHolds::newRecord},
+    {"the read-back is refused: another program locks the slot",
+     [](FakeFile& f) { f.readBackHeldElsewhere = true; }, 33, false, SlotHolds::newRecord},
+    {"the file was cut short before the write",
+     [](FakeFile& f) { f.bytes.resize(recordSize + 30); }, ioChangedMeanwhile, false,
+     SlotHolds::anything},
+    {"the file ends where the slot ends", [](FakeFile& f) { f.bytes.resize(2 * recordSize); },
+     0, false, SlotHolds::newRecord},
+    {"the name leads to another file: saved over since the read",
+     [](FakeFile& f) { f.named = {1, 3, 1}; }, ioChangedMeanwhile, false, SlotHolds::oldRecord},
+    {"the name leads nowhere: moved away since the read",
+     [](FakeFile& f) { f.named = {}; }, ioChangedMeanwhile, false, SlotHolds::oldRecord},
+    {"the name cannot be looked up", [](FakeFile& f) { f.nameError = 5; }, 5, false,
+     SlotHolds::oldRecord},
+    {"the file has no name left", [](FakeFile& f) { f.open.links = 0; }, ioChangedMeanwhile,
+     false, SlotHolds::oldRecord},
+    {"another file renamed over the name during the sync",
+     [](FakeFile& f) { f.duringSync = [](FakeFile& g) { g.named = {1, 3, 1}; }; },
+     ioChangedMeanwhile, false, SlotHolds::newRecord},
+    {"the file on another device under the same number",
+     [](FakeFile& f) { f.named = {4, 2, 1}; }, ioChangedMeanwhile, false, SlotHolds::oldRecord},
+    {"the size cannot be told", [](FakeFile& f) { f.sizeError = 5; }, 5, false,
+     SlotHolds::oldRecord},
+    {"the position cannot be told", [](FakeFile& f) { f.positionError = 5; }, 5, false,
+     SlotHolds::oldRecord},
+};
+
+class WriteRecordRules : public DataFileRules, public testing::WithParamInterface<WriteCase> {};
+
+TEST_P(WriteRecordRules, ReportsWhatTheSystemDidAndWhetherTheSlotMayBeTorn) {
+    const WriteCase& c = GetParam();
+    c.arrange(fake);
+    seekSlot(file, 1);
+    writeRecord(file, newRaider());
+    EXPECT_EQ(ioResult(), c.error);
+    EXPECT_EQ(file.writeMayBeTorn, c.torn);
+    const std::string slot = fake.bytes.substr(recordSize, recordSize);
+    switch (c.holds) {
+    case SlotHolds::newRecord:
+        EXPECT_EQ(slot, recordBytes(newRaider()));
+        break;
+    case SlotHolds::oldRecord:
+        EXPECT_EQ(slot, before.substr(recordSize, recordSize));
+        break;
+    case SlotHolds::another:
+        EXPECT_EQ(slot, anotherRecord);
+        break;
+    case SlotHolds::anything:
+        break;
+    }
+    if (c.holds != SlotHolds::anything) {
+        EXPECT_EQ(fake.bytes.substr(0, recordSize), before.substr(0, recordSize));
+        EXPECT_EQ(fake.bytes.substr(2 * recordSize),
+                  before.substr(2 * recordSize, fake.bytes.size() - 2 * recordSize));
+    }
+    if (c.error == 0) {
+        EXPECT_EQ(fake.position, 2 * recordSize) << "the write moves the position on";
+    }
+    if (c.error == ioChangedMeanwhile && !fake.duringSync) {
+        EXPECT_EQ(fake.writes, 0) << "a slot the file no longer holds whole was written";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WriteRecordRules, testing::ValuesIn(writeCases),
+                         [](const auto& row) { return caseName(row.param.what); });
+
+TEST_F(DataFileRules, AWriteAfterAFailedSeekFailsAsTheSeekDidAndWritesNothing) {
+    fake.seekError = 22;
+    seekSlot(file, 1);
+    EXPECT_EQ(ioResult(), 22);
+    writeRecord(file, newRaider());
+    EXPECT_EQ(ioResult(), 22);
+    VornakilRecord r = newRaider();
+    readRecord(file, r);
+    EXPECT_EQ(ioResult(), 22);
+    EXPECT_EQ(fake.bytes, before);
+    EXPECT_EQ(recordBytes(r), recordBytes(newRaider()));
+}
+
+struct ReadCase {
+    const char* what;
+    void (*arrange)(FakeFile&);
+    int16_t slot;
+    uint16_t error; // 0: the slot's bytes are read
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+const ReadCase readCases[] = {
+    {"read at once", [](FakeFile&) {}, 1, 0},
+    {"read in pieces", [](FakeFile& f) { f.readCalls = {1, 30, 2}; }, 1, 0},
+    {"the file ends inside the slot", [](FakeFile&) {}, 3, ioShortRead},
+    {"the file ends past the slot's start, read in pieces",
+     [](FakeFile& f) { f.readCalls = {3, 3}; }, 3, ioShortRead},
+    {"the read fails", [](FakeFile& f) { f.readCalls = {20, -5}; }, 1, 5},
+    {"another program locks the slot", [](FakeFile& f) { f.readHeldElsewhere = true; }, 1, 33},
+};
+
+class ReadRecordRules : public DataFileRules, public testing::WithParamInterface<ReadCase> {};
+
+// A read that fails leaves the record as it was.
+TEST_P(ReadRecordRules, ReadsTheWholeSlotOrLeavesTheRecordAsItWas) {
+    const ReadCase& c = GetParam();
+    c.arrange(fake);
+    VornakilRecord r = newRaider();
+    seekSlot(file, c.slot);
+    readRecord(file, r);
+    EXPECT_EQ(ioResult(), c.error);
+    if (c.error == 0)
+        EXPECT_EQ(recordBytes(r), before.substr(recordSize, recordSize));
+    else
+        EXPECT_EQ(recordBytes(r), recordBytes(newRaider()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadRecordRules, testing::ValuesIn(readCases),
+                         [](const auto& row) { return caseName(row.param.what); });
+
+TEST_F(DataFileRules, LocksTakeTheSlotsSeventyBytesAndOnlyAnotherProgramsLockRefuses) {
+    struct Case {
+        RangeLock answer;
+        bool locked;
+    };
+    const Case cases[] = {{RangeLock::locked, true},
+                          {RangeLock::heldElsewhere, false},
+                          {RangeLock::unsupported, true}};
+    for (const Case& c : cases) {
+        fake.lockAnswer = c.answer;
+        fake.lockCalls.clear();
+        EXPECT_EQ(tryLockSlot(file, 1, SlotLock::exclusive), c.locked);
+        EXPECT_EQ(tryLockSlot(file, 2, SlotLock::shared), c.locked);
+        unlockSlot(file, 1);
+        ASSERT_EQ(fake.lockCalls.size(), 3u);
+        EXPECT_EQ(fake.lockCalls[0].start, 70);
+        EXPECT_EQ(fake.lockCalls[0].length, 70);
+        EXPECT_TRUE(fake.lockCalls[0].exclusive);
+        EXPECT_EQ(fake.lockCalls[1].start, 140);
+        EXPECT_FALSE(fake.lockCalls[1].exclusive);
+        EXPECT_TRUE(fake.lockCalls[2].unlock);
+        EXPECT_EQ(fake.lockCalls[2].start, 70);
+        EXPECT_EQ(fake.lockCalls[2].length, 70);
+    }
+    EXPECT_EQ(ioResult(), 0) << "locks leave the pending error alone";
+
+    file.isOpen = false;
+    fake.lockCalls.clear();
+    EXPECT_TRUE(tryLockSlot(file, 1, SlotLock::exclusive));
+    unlockSlot(file, 1);
+    EXPECT_TRUE(fake.lockCalls.empty()) << "a closed file takes no lock";
+}
+
+TEST_F(DataFileRules, TheCountIsWholeRecordsOfTheSize) {
+    EXPECT_EQ(recordCount(file), 3);
+    struct Case {
+        int64_t size;
+        int32_t count;
+    };
+    const Case cases[] = {
+        {0, 0},
+        {139, 1},
+        {int64_t{INT32_MAX} * recordSize + 69, INT32_MAX},
+        {(int64_t{1} << 31) * recordSize, INT32_MAX},
+        {((int64_t{1} << 31) + 1) * recordSize, INT32_MAX},
+        {(int64_t{1} << 32) * recordSize, INT32_MAX},
+        {((int64_t{1} << 32) + 3) * recordSize + 5, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        fake.sizeOverride = c.size;
+        EXPECT_EQ(recordCount(file), c.count) << c.size;
+    }
+    EXPECT_EQ(ioResult(), 0);
+    fake.sizeError = 5;
+    EXPECT_EQ(recordCount(file), 0);
+    EXPECT_EQ(ioResult(), 5);
+}
+
+TEST_F(DataFileRules, OutputIntoTheDataFileItselfEndsTheRunWithALineOnTheOtherStream) {
+    struct Case {
+        FileIdentity output, error, dataFile;
+        int status;
+        int saidOn; // 0: nothing said
+        const char* line;
+    };
+    const FileIdentity data{1, 2, 1}, other{1, 9, 1}, none{};
+    const Case cases[] = {
+        {none, none, data, 0, 0, nullptr},
+        {other, other, data, 0, 0, nullptr},
+        {data, none, data, 202, 2, "standard output is VORNAKIL.DAT itself: nothing written"},
+        {none, data, data, 202, 1, "standard error is VORNAKIL.DAT itself: nothing written"},
+        {data, data, data, 202, 0, nullptr}, // nowhere left to say it
+        {{4, 2, 1}, none, data, 0, 0, nullptr}, // the same number on another device
+        // A stream whose device the system cannot tell (Wine, for a handed-down file).
+        {{0, 2, 1}, none, data, 202, 2, "standard output is VORNAKIL.DAT itself: nothing written"},
+        {none, none, none, 0, 0, nullptr}, // no data file at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        fake.output = c.output;
+        fake.error = c.error;
+        fake.named = c.dataFile;
+        said.clear();
+        EXPECT_EQ(refuseOutputIntoDataFile(), c.status);
+        if (c.saidOn == 0) {
+            EXPECT_TRUE(said.empty());
+        } else {
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_EQ(said[0].first, c.saidOn);
+            EXPECT_EQ(said[0].second, c.line);
+        }
+    }
+    EXPECT_EQ(outputIntoDataFileLine({true, true}),
+              "standard output and standard error are VORNAKIL.DAT itself: nothing written");
+}
+
+TEST_F(DataFileRules, CloseLetsTheHandleGo) {
+    closeDataFile(file);
+    EXPECT_TRUE(fake.closed);
+    EXPECT_FALSE(file.isOpen);
+    EXPECT_EQ(ioResult(), 0);
+}
+
+} // namespace
