@@ -1,5 +1,10 @@
 #include "data_file.h"
 
+// The programs are built against Windows 7's interface; this file alone also names the
+// FileIdInfo class of Windows 8, which only the fallback for Wine's standard handles asks
+// for (on Windows 7 that call fails, as for any handle that is no file).
+#undef _WIN32_WINNT
+#define _WIN32_WINNT 0x0602
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <string>
 
 #include "console_cells.h"

@@ -66,7 +66,7 @@ Moved moveOut(const std::string& from, int64_t at, uint8_t* bytes, size_t size) 
     if (at >= static_cast<int64_t>(from.size()))
         return m;
     m.bytes = std::min(size, from.size() - static_cast<size_t>(at));
-    std::copy_n(from.begin() + at, m.bytes, bytes);
+    std::copy_n(from.data() + at, m.bytes, bytes);
     return m;
 }
 
@@ -102,7 +102,7 @@ Moved fakeWriteHere(int, const uint8_t* bytes, size_t size) {
     const size_t end = static_cast<size_t>(fake.position) + stored;
     if (fake.bytes.size() < end)
         fake.bytes.resize(end);
-    std::copy_n(bytes, stored, fake.bytes.begin() + fake.position);
+    std::copy_n(bytes, stored, fake.bytes.data() + fake.position);
     const size_t said = std::min(size, stored + fake.writeOvercount);
     fake.position += static_cast<int64_t>(said);
     return {said, 0, false};
