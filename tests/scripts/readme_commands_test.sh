@@ -169,15 +169,17 @@ checkCommand() { # cwd line
         for ((i = 1; i < ${#words[@]}; i++)); do
             [ "${words[i]}" != --preset ] || preset=${words[i + 1]:-}
         done
-        if [ -n "$preset" ] &&
-            (cd "$source_dir" && cmake "${list[@]}") | grep -qF "\"$preset\""; then
+        local presets
+        presets=$(cd "$source_dir" && cmake "${list[@]}" 2>&1)
+        if [ -n "$preset" ] && [[ $presets == *"\"$preset\""* ]]; then
             say "preset found: $line"
         else
             fail "$line"$'\n'"    no such preset in CMakePresets.json"
         fi ;;
     dpkg)
-        if [ "${words[1]}" = --add-architecture ] && dpkg --help | grep -q -- --add-architecture
-        then
+        local help
+        help=$(dpkg --help 2>&1)
+        if [ "${words[1]}" = --add-architecture ] && [[ $help == *--add-architecture* ]]; then
             say "not run (changes dpkg's architectures), the option found: $line"
         else
             fail "$line"
