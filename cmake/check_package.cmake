@@ -25,34 +25,9 @@ file(REMOVE_RECURSE ${WORK_DIR})
 set(tree ${WORK_DIR}/${PACKAGE}-${VERSION})
 file(MAKE_DIRECTORY ${tree})
 
-# The copy: the files git knows of or would take (edits not yet committed included), or where
-# the source is no git work tree, everything but version control and build folders (those
-# holding a CMakeCache.txt).
-find_program(GIT git)
-set(listed 1)
-if(GIT)
-  execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} ls-files --cached --others --exclude-standard
-                  RESULT_VARIABLE listed OUTPUT_VARIABLE sources ERROR_QUIET
-                  OUTPUT_STRIP_TRAILING_WHITESPACE)
-  string(REPLACE "\n" ";" sources "${sources}")
-endif()
-if(NOT listed EQUAL 0)
-  file(GLOB_RECURSE sources LIST_DIRECTORIES false RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
-  file(GLOB builds LIST_DIRECTORIES false RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*/CMakeCache.txt)
-  list(TRANSFORM builds REPLACE "/CMakeCache.txt$" "")
-  list(APPEND builds .git)
-  foreach(build IN LISTS builds)
-    list(FILTER sources EXCLUDE REGEX "^${build}/")
-  endforeach()
-endif()
-file(RELATIVE_PATH build_in_source ${SOURCE_DIR} ${BUILD_DIR})
-foreach(source IN LISTS sources)
-  if(NOT source STREQUAL "" AND EXISTS ${SOURCE_DIR}/${source}
-     AND NOT IS_DIRECTORY ${SOURCE_DIR}/${source} AND NOT source MATCHES "^${build_in_source}/")
-    get_filename_component(folder ${tree}/${source} DIRECTORY)
-    file(COPY ${SOURCE_DIR}/${source} DESTINATION ${folder})
-  endif()
-endforeach()
+# The copy of the source tree the package is built from.
+set(COPY_DIR ${tree})
+include(${CMAKE_CURRENT_LIST_DIR}/copy_source_tree.cmake)
 
 # Source and binary packages. The build's environment is the packager's own, not that of a
 # make or dpkg-buildpackage this test may run under.

@@ -19,8 +19,17 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # MinGW-w64 declares the C library's reentrant time functions (localtime_r) only when asked.
 set(CMAKE_CXX_FLAGS_INIT "-D_POSIX_THREAD_SAFE_FUNCTIONS=200112L")
 
-# Debian's Wine packages put the loaders beside their libraries, not on the PATH.
+# Debian's Wine packages put the loaders beside their libraries, not on the PATH. Wine runs
+# with the address space laid out as it is without randomisation (setarch -R): randomised,
+# now and then a new Wine process finds the place of its shared user data (0x7ffe0000)
+# taken and ends at once ("failed to map the shared user data: c0000018", hidden by
+# WINEDEBUG=-all). When that process is the console host a program starts, the program
+# runs without a console, on NUL, and ends 0 having shown nothing.
 find_program(VORNAKIL_WINE NAMES ${VORNAKIL_WINE_NAMES} PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-if(VORNAKIL_WINE)
+find_program(VORNAKIL_SETARCH setarch NO_CMAKE_FIND_ROOT_PATH)
+if(VORNAKIL_WINE AND VORNAKIL_SETARCH)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${VORNAKIL_SETARCH} ${CMAKE_HOST_SYSTEM_PROCESSOR}
+      --addr-no-randomize ${VORNAKIL_WINE})
+elseif(VORNAKIL_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${VORNAKIL_WINE})
 endif()

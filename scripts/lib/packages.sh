@@ -4,6 +4,8 @@
 #
 #   buildPackages   building the two programs (and the sample tool) and nothing else
 #   testPackages    the tests, the benchmarks, the fuzz target and the package checks
+#                   (dpkg-buildpackage wants build-essential, which minimal systems lack;
+#                   equivs and autopkgtest run the README's packaging commands)
 #   windowsPackages the Windows build (MinGW-w64) and its tests under Wine, in Wine's
 #                   console window too (on a virtual X server); scripts/test skips that
 #                   part without them
@@ -27,8 +29,9 @@
 buildPackages=(cmake g++ make pkg-config libasound2-dev libncurses-dev)
 # shellcheck disable=SC2034
 testPackages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang-14
-              libclang-rt-14-dev strace groff-base man-db dpkg-dev file lintian devscripts
-              ncurses-base ncurses-term debhelper tmux screen)
+              libclang-rt-14-dev strace groff-base man-db build-essential dpkg-dev file
+              lintian devscripts equivs autopkgtest ncurses-base ncurses-term debhelper tmux
+              screen)
 # shellcheck disable=SC2034
 windowsPackages=(g++-mingw-w64-x86-64 wine64 googletest xvfb xauth)
 # shellcheck disable=SC2034

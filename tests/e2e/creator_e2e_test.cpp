@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "as_nobody.h"
 #include "creator_rows.h"
 #include "pty_harness.h"
 #include "raider_fixture.h"
@@ -368,11 +369,8 @@ TEST_F(CreatorRun, FileThatCannotBeOpenedTakesTheNotFoundPath) {
 
 // Root may open any file for writing, so the creator runs as nobody here.
 TEST_F(CreatorRun, ReadOnlyFileTakesTheNotFoundPathAndStaysUnchanged) {
-    const std::string setpriv = "/usr/bin/setpriv";
-    if (access(setpriv.c_str(), X_OK) != 0)
-        GTEST_SKIP() << "setpriv is not available";
-    if (geteuid() != 0)
-        GTEST_SKIP() << "changing user needs root";
+    if (!asNobodySkipReason().empty())
+        GTEST_SKIP() << asNobodySkipReason();
     ASSERT_EQ(chmod(scratch.path.c_str(), 0755), 0);
     ASSERT_EQ(chmod(work.c_str(), 0755), 0);
     ASSERT_EQ(chmod(home.c_str(), 0777), 0); // so nobody can write the capture
@@ -381,7 +379,7 @@ TEST_F(CreatorRun, ReadOnlyFileTakesTheNotFoundPathAndStaysUnchanged) {
     ASSERT_EQ(chmod(dataPath().c_str(), 0444), 0);
 
     PtySession s;
-    ASSERT_TRUE(start(s, {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"}));
+    ASSERT_TRUE(startAsNobody(s, "creator", options()));
     EXPECT_EQ(s.waitForExit(), 1) << s.dump();
     EXPECT_EQ(s.rowText(9), rowOf({{28, "VORNAKIL.DAT  not found!"}}));
     EXPECT_EQ(s.rowText(10), rowOf({{28, "------> Halting! <------"}}));

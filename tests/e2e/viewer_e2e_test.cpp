@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "as_nobody.h"
 #include "pty_harness.h"
 #include "raider_fixture.h"
 #include "raider_words.h"
@@ -506,10 +507,9 @@ TEST_F(ViewerRun, ReadOnlyFileIsViewed) {
 // nothing but reading.
 TEST_F(ViewerRun, FilesAsAnOrdinaryUserSees) {
     // Root runs the viewer as nobody; an ordinary user runs it as itself.
-    const std::string setpriv = "/usr/bin/setpriv";
     const bool asNobody = geteuid() == 0;
-    if (asNobody && access(setpriv.c_str(), X_OK) != 0)
-        GTEST_SKIP() << "running as an ordinary user needs setpriv (Debian: util-linux)";
+    if (asNobody && !asNobodySkipReason().empty())
+        GTEST_SKIP() << asNobodySkipReason();
     ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
 
     struct Case {
@@ -528,10 +528,7 @@ TEST_F(ViewerRun, FilesAsAnOrdinaryUserSees) {
         PtyOptions options;
         options.workDir = dir.path;
         if (asNobody) {
-            options.args = {"--reuid=65534", "--regid=65534", "--clear-groups"};
-            const std::vector<std::string> viewer = launchCommand(programPath("viewer"));
-            options.args.insert(options.args.end(), viewer.begin(), viewer.end());
-            ASSERT_TRUE(s.start(setpriv, options));
+            ASSERT_TRUE(startAsNobody(s, "viewer", options));
         } else {
             ASSERT_TRUE(s.start(programPath("viewer"), options));
         }

@@ -206,14 +206,14 @@ bool straceWorks() {
 
 std::string straceSkipReason() {
     if (runsThroughLauncher())
-        return "the programs run through " + programLauncher().front() +
+        return "the programs run through " + programLauncher().back() +
                ", whose system calls strace would see instead of theirs";
     return "strace is missing or cannot trace here";
 }
 
 std::string systemCallSkipReason() {
     if (runsThroughLauncher())
-        return "the programs run through " + programLauncher().front() +
+        return "the programs run through " + programLauncher().back() +
                ", whose system calls are not theirs";
     return "the system does not show what a program waits in";
 }

@@ -17,6 +17,7 @@
 
 #include "case_name.h"
 #include "data_file.h"
+#include "as_nobody.h"
 #include "pty_harness.h"
 #include "raider_fixture.h"
 #include "scratch_dir.h"
@@ -247,8 +248,8 @@ class FileTable : public testing::TestWithParam<FileCase> {
     void SetUp() override {
         const FileCase& c = GetParam();
         // Root runs these as nobody; an ordinary user runs them as itself.
-        if (c.asNobody && geteuid() == 0 && access(setpriv.c_str(), X_OK) != 0)
-            GTEST_SKIP() << "running as an ordinary user needs setpriv (Debian: util-linux)";
+        if (c.asNobody && geteuid() == 0 && !asNobodySkipReason().empty())
+            GTEST_SKIP() << asNobodySkipReason();
         work = scratch.file("work");
         elsewhere = scratch.file("elsewhere");
         home = scratch.file("home");
@@ -280,13 +281,9 @@ class FileTable : public testing::TestWithParam<FileCase> {
         o.env = {"HOME=" + home, "XDG_CONFIG_HOME", "ALSA_CONFIG_PATH", "ALSA_CONFIG_DIR"};
         if (!GetParam().asNobody || geteuid() != 0)
             return s.start(programPath(program), o);
-        o.args = {"--reuid=65534", "--regid=65534", "--clear-groups"};
-        const std::vector<std::string> command = launchCommand(programPath(program));
-        o.args.insert(o.args.end(), command.begin(), command.end());
-        return s.start(setpriv, o);
+        return startAsNobody(s, program, o);
     }
 
-    const std::string setpriv = "/usr/bin/setpriv";
     ScratchDir scratch;
     std::string work, elsewhere, home;
     Entries before;
