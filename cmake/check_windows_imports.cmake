@@ -2,29 +2,33 @@
 # system's own KERNEL32 and msvcrt (an api-ms-win-* set or the universal C runtime is newer),
 # a KERNEL32 function not in the list below, or a subsystem version above Windows 7's 6.1.
 # The list holds the KERNEL32 functions the programs call, each one Windows 7 has (most are
-# as old as Windows 2000; GetTickCount64 and GetCurrentConsoleFontEx came with Vista): a
+# as old as Windows 2000; GetTickCount64, GetCurrentConsoleFontEx,
+# GetFileInformationByHandleEx and the slim reader/writer locks came with Vista): a
 # new import is checked against Windows 7 before it joins the list. Run as
 #   cmake -DOBJDUMP=objdump "-DPROGRAMS=creator.exe;viewer.exe" -P check_windows_imports.cmake
 cmake_minimum_required(VERSION 3.25)
 set(allowed_dlls kernel32.dll msvcrt.dll)
 set(windows7_kernel32
-    AddVectoredExceptionHandler Beep CloseHandle CreateEventA CreateEventW CreateFileA
-    CreateFileW CreateSemaphoreA DeleteCriticalSection DuplicateHandle EnterCriticalSection
-    ExitProcess FileTimeToSystemTime FlushConsoleInputBuffer FlushFileBuffers FormatMessageA
-    FreeLibrary GetConsoleMode GetConsoleOutputCP GetConsoleProcessList
-    GetConsoleScreenBufferInfo GetCurrentConsoleFontEx GetCurrentProcess GetCurrentProcessId
-    GetCurrentThread GetCurrentThreadId GetFileAttributesA GetFileSizeEx GetFileType
+    AcquireSRWLockExclusive AddVectoredExceptionHandler Beep CloseHandle CreateEventA
+    CreateEventW CreateFileA CreateFileW CreateSemaphoreA CreateThread DeleteCriticalSection
+    DuplicateHandle EnterCriticalSection ExitProcess FileTimeToSystemTime
+    FlushConsoleInputBuffer FlushFileBuffers FormatMessageA FreeLibrary GetConsoleMode
+    GetConsoleOutputCP GetConsoleProcessList GetConsoleScreenBufferInfo
+    GetCurrentConsoleFontEx GetCurrentProcess GetCurrentProcessId GetCurrentThread
+    GetCurrentThreadId GetFileAttributesA GetFileAttributesW GetFileInformationByHandle
+    GetFileInformationByHandleEx GetFileSizeEx GetFileType GetFullPathNameW
     GetHandleInformation GetLastError GetModuleFileNameA GetModuleHandleA GetModuleHandleW
     GetNumberOfConsoleInputEvents GetProcAddress GetProcessAffinityMask GetProcessTimes
     GetStartupInfoA GetStdHandle GetSystemTimeAdjustment GetSystemTimeAsFileTime
-    GetThreadContext GetThreadPriority GetThreadTimes GetTickCount64 InitializeCriticalSection
-    IsDBCSLeadByteEx IsDebuggerPresent LeaveCriticalSection LoadLibraryA LoadLibraryW
-    LockFileEx MultiByteToWideChar OpenProcess OutputDebugStringA PeekConsoleInputW
-    QueryPerformanceCounter QueryPerformanceFrequency RaiseException ReadConsoleInputW
-    ReadFile ReleaseSemaphore RemoveVectoredExceptionHandler ResetEvent ResumeThread
-    SetConsoleCtrlHandler SetConsoleCursorPosition SetConsoleMode SetConsoleOutputCP
-    SetConsoleScreenBufferSize SetConsoleTextAttribute SetEvent SetFilePointerEx SetLastError
-    SetProcessAffinityMask SetStdHandle SetSystemTime SetThreadContext SetThreadPriority
+    GetThreadContext GetThreadPriority GetThreadTimes GetTickCount64
+    InitializeCriticalSection IsDBCSLeadByteEx IsDebuggerPresent LeaveCriticalSection
+    LoadLibraryA LoadLibraryW LockFileEx MultiByteToWideChar OpenProcess OutputDebugStringA
+    PeekConsoleInputW QueryPerformanceCounter QueryPerformanceFrequency RaiseException
+    ReadConsoleInputW ReadFile ReleaseSemaphore ReleaseSRWLockExclusive
+    RemoveVectoredExceptionHandler ResetEvent ResumeThread SetConsoleCtrlHandler
+    SetConsoleCursorPosition SetConsoleMode SetConsoleOutputCP SetConsoleScreenBufferSize
+    SetConsoleTextAttribute SetEvent SetFilePointerEx SetLastError SetProcessAffinityMask
+    SetStdHandle SetSystemTime SetThreadContext SetThreadPriority
     SetUnhandledExceptionFilter Sleep SuspendThread TlsAlloc TlsGetValue TlsSetValue
     TryEnterCriticalSection UnlockFileEx VirtualProtect VirtualQuery WaitForMultipleObjects
     WaitForSingleObject WideCharToMultiByte WriteConsoleOutputW WriteFile

@@ -138,3 +138,17 @@ target_link_libraries(console_cells_test PRIVATE vornakil_core gtest_main)
 set_target_properties(console_cells_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 gtest_discover_tests(console_cells_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                      PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
+
+# The long form of a full path, and the data file found through it at any depth.
+add_executable(long_path_test windows/long_path_test.cpp
+                              ${PROJECT_SOURCE_DIR}/platform/shared/long_path.cpp)
+target_include_directories(long_path_test PRIVATE ${VORNAKIL_PLATFORM_SHARED_DIR})
+target_link_libraries(long_path_test PRIVATE gtest_main)
+set_target_properties(long_path_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+gtest_discover_tests(long_path_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                     PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
+add_executable(deep_folder_test windows/deep_folder_test.cpp)
+target_link_libraries(deep_folder_test PRIVATE vornakil_platform windows_test_support gtest_main)
+set_target_properties(deep_folder_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+gtest_discover_tests(deep_folder_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                     PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)

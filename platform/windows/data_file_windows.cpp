@@ -13,6 +13,7 @@
 
 #include "data_file_state.h"
 #include "file_primitives.h"
+#include "long_path.h"
 #include "windows_error.h"
 
 // The handle lives in the file object's int: Windows keeps its handles within 32 bits
@@ -24,6 +25,46 @@ void failWithLastError() {
     failIo(windowsIoError(GetLastError()));
 }
 
+// Names are kept in UTF-8 and handed to the system in UTF-16.
+std::wstring wideOf(const char* utf8) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+    if (n <= 0)
+        return {};
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide.data(), n);
+    wide.resize(static_cast<size_t>(n - 1));
+    return wide;
+}
+
+std::string utf8Of(const std::wstring& wide) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 0)
+        return {};
+    std::string utf8(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, utf8.data(), n, nullptr, nullptr);
+    utf8.resize(static_cast<size_t>(n - 1));
+    return utf8;
+}
+
+// The data file's name in the current directory as a long full path: a relative name is
+// refused once the current directory and it come to 260 characters, a long one at any
+// depth. Empty, with the system's error left for GetLastError, when there is none.
+std::wstring dataFilePath() {
+    const std::wstring name(dataFileName.begin(), dataFileName.end());
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()),
+                                         full.data(), nullptr);
+        if (n == 0)
+            return {};
+        if (n < full.size()) {
+            full.resize(n);
+            return longFormOf(full);
+        }
+        full.resize(n); // the size asked for, the terminating zero included
+    }
+}
+
 } // namespace
 
 // Names on Windows match without regard to case already, so the one name finds any
@@ -31,8 +72,12 @@ void failWithLastError() {
 void openDataFile(VornakilFile& f, FileAccess access) {
     if (f.isOpen)
         closeDataFile(f);
-    const std::string name(dataFileName);
-    const DWORD attributes = GetFileAttributesA(name.c_str());
+    const std::wstring path = dataFilePath();
+    if (path.empty()) {
+        failWithLastError();
+        return;
+    }
+    const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         failIo(ERROR_FILE_NOT_FOUND);
         return;
@@ -40,7 +85,7 @@ void openDataFile(VornakilFile& f, FileAccess access) {
     const DWORD wanted =
         access == FileAccess::readOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
     // The game has the file open while it runs: both may read and write beside us.
-    const HANDLE h = CreateFileA(name.c_str(), wanted, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    const HANDLE h = CreateFileW(path.c_str(), wanted, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         failWithLastError();
@@ -53,7 +98,7 @@ void openDataFile(VornakilFile& f, FileAccess access) {
         return;
     }
     f.handle = HandleToLong(h);
-    f.name = name;
+    f.name = utf8Of(path);
     f.isOpen = true;
     f.seekError = 0;
 }
@@ -179,10 +224,10 @@ uint16_t identity(int handle, FileIdentity& id) {
 }
 
 // Opened for no access at all, beside any other program's open.
-uint16_t nameIdentity(const char* name, FileIdentity& id) {
+static uint16_t pathIdentity(const std::wstring& path, FileIdentity& id) {
     const HANDLE h =
-        CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     id = {};
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
@@ -195,8 +240,17 @@ uint16_t nameIdentity(const char* name, FileIdentity& id) {
     return error;
 }
 
+uint16_t nameIdentity(const char* name, FileIdentity& id) {
+    return pathIdentity(wideOf(name), id);
+}
+
 uint16_t dataFileIdentity(FileIdentity& id) {
-    return nameIdentity(std::string(dataFileName).c_str(), id);
+    const std::wstring path = dataFilePath();
+    if (path.empty()) {
+        id = {};
+        return windowsIoError(GetLastError());
+    }
+    return pathIdentity(path, id);
 }
 
 uint16_t standardStreamIdentity(int stream, FileIdentity& id) {

@@ -37,10 +37,12 @@ struct ConsoleState {
     DWORD savedInputMode = 0;
     DWORD savedOutputMode = 0;
     UINT savedOutputCodePage = 0;
-    bool inputModeSet = false;
-    bool outputModeSet = false;
+    // What is to be given back: cleared by the hand-back, which may run on the control
+    // handler's thread while the main thread looks.
+    std::atomic<bool> inputModeSet{false};
+    std::atomic<bool> outputModeSet{false};
     COORD savedBufferSize{};
-    bool bufferWidened = false;
+    std::atomic<bool> bufferWidened{false};
     WORD savedAttributes = 0; // for a console drawn through its cells
     int outputError = 0;
 };
@@ -54,7 +56,25 @@ std::atomic<bool> anyNoted{false};
 std::atomic<bool> breakTaken{false};
 HANDLE wakeEvent = nullptr;
 
+// The console is taken and given back under this lock: the control handler's hand-back
+// on its own thread and the main thread's at the end of the run may come at once, and
+// whichever comes second waits for the first to finish, then finds nothing left to do.
+SRWLOCK consoleLock = SRWLOCK_INIT;
+
+struct ConsoleLockHeld {
+    ConsoleLockHeld() {
+        AcquireSRWLockExclusive(&consoleLock);
+    }
+    ~ConsoleLockHeld() {
+        ReleaseSRWLockExclusive(&consoleLock);
+    }
+    ConsoleLockHeld(const ConsoleLockHeld&) = delete;
+    ConsoleLockHeld& operator=(const ConsoleLockHeld&) = delete;
+};
+
+// Once: each part given back clears its own flag.
 void giveConsoleBack() {
+    const ConsoleLockHeld held;
     if (con.bufferWidened) {
         SetConsoleScreenBufferSize(con.output, con.savedBufferSize);
         con.bufferWidened = false;
@@ -290,6 +310,8 @@ void ttyStart(bool readsKeys) {
     con.inputIsConsole = GetConsoleMode(con.input, &con.savedInputMode) != 0;
     con.outputIsConsole = GetConsoleMode(con.output, &con.savedOutputMode) != 0;
     wakeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    // A console closed while it is being taken is given back once all of it is taken.
+    const ConsoleLockHeld held;
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
     noteOwnConsole(con.output);
     takeOutput();
