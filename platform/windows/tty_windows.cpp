@@ -7,7 +7,6 @@
 #include <atomic>
 #include <climits>
 #include <csignal>
-#include <cstring>
 #include <string>
 
 #include "console_cells.h"
@@ -15,6 +14,7 @@
 #include "console_host.h"
 #include "console_keys.h"
 #include "line_ends.h"
+#include "pipe_input.h"
 #include "presenter.h"
 #include "windows_error.h"
 
@@ -62,12 +62,8 @@ HANDLE wakeEvent = nullptr;
 SRWLOCK consoleLock = SRWLOCK_INIT;
 
 struct ConsoleLockHeld {
-    ConsoleLockHeld() {
-        AcquireSRWLockExclusive(&consoleLock);
-    }
-    ~ConsoleLockHeld() {
-        ReleaseSRWLockExclusive(&consoleLock);
-    }
+    ConsoleLockHeld() { AcquireSRWLockExclusive(&consoleLock); }
+    ~ConsoleLockHeld() { ReleaseSRWLockExclusive(&consoleLock); }
     ConsoleLockHeld(const ConsoleLockHeld&) = delete;
     ConsoleLockHeld& operator=(const ConsoleLockHeld&) = delete;
 };
@@ -355,75 +351,21 @@ void ttyReportLostOutput(int error) {
 
 namespace {
 
-// Input from a pipe is read by a thread of its own: a read waits inside the system, out of
-// Ctrl-C's reach, until the writer sends something or closes the pipe, so the run waits for
-// the reader's event beside its wake event instead. The reader reads again once the run has
-// taken all it read; it is left in its read when the run ends.
-struct PipeReader {
-    HANDLE thread = nullptr;
-    HANDLE filled = nullptr; // set while bytes, or the end, wait to be taken
-    HANDLE taken = nullptr;  // the run has taken them all: read on
-    char bytes[256];
-    DWORD count = 0;
-    DWORD next = 0;
-    bool ended = false;
-};
-PipeReader pipeReader;
-
-DWORD WINAPI readPipe(void*) {
-    for (;;) {
-        DWORD n = 0;
-        const BOOL ok = ReadFile(con.input, pipeReader.bytes, sizeof pipeReader.bytes, &n, nullptr);
-        pipeReader.count = ok ? n : 0;
-        pipeReader.next = 0;
-        // A broken pipe counts as ended.
-        pipeReader.ended = !ok || n == 0;
-        SetEvent(pipeReader.filled);
-        if (pipeReader.ended)
-            return 0;
-        WaitForSingleObject(pipeReader.taken, INFINITE);
-    }
-}
-
 bool inputIsPipe() {
-    if (con.inputIsConsole || GetFileType(con.input) != FILE_TYPE_PIPE)
-        return false;
-    if (pipeReader.thread == nullptr) {
-        pipeReader.filled = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        pipeReader.taken = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        if (pipeReader.filled == nullptr || pipeReader.taken == nullptr)
-            return false;
-        pipeReader.thread = CreateThread(nullptr, 0, readPipe, nullptr, 0, nullptr);
-    }
-    return pipeReader.thread != nullptr;
+    return !con.inputIsConsole && pipeInputStarted(con.input);
 }
 
 InputWait waitForPipe(int timeoutMs) {
     const DWORD wait = timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs);
     if (anyNoted)
         return InputWait::signal;
-    const HANDLE handles[] = {pipeReader.filled, wakeEvent};
+    const HANDLE handles[] = {pipeInputFilled(), wakeEvent};
     const DWORD woke = WaitForMultipleObjects(wakeEvent != nullptr ? 2 : 1, handles, FALSE, wait);
     if (woke == WAIT_OBJECT_0)
         return InputWait::ready;
     if (woke == WAIT_OBJECT_0 + 1)
         ResetEvent(wakeEvent);
     return anyNoted ? InputWait::signal : InputWait::timeout;
-}
-
-long readFromPipe(char* buffer, size_t size) {
-    WaitForSingleObject(pipeReader.filled, INFINITE);
-    if (pipeReader.ended && pipeReader.next == pipeReader.count)
-        return 0;
-    const DWORD n = static_cast<DWORD>(
-        std::min<size_t>(size, pipeReader.count - pipeReader.next));
-    std::memcpy(buffer, pipeReader.bytes + pipeReader.next, n);
-    pipeReader.next += n;
-    if (pipeReader.next == pipeReader.count && !pipeReader.ended) {
-        ResetEvent(pipeReader.filled);
-        SetEvent(pipeReader.taken);
-    }
-    return static_cast<long>(n);
 }
 
 } // namespace
@@ -468,7 +410,7 @@ bool ttyReadsPcKeys() {
 
 long ttyReadInput(char* buffer, size_t size) {
     if (inputIsPipe())
-        return readFromPipe(buffer, size);
+        return pipeInputRead(buffer, size);
     if (!con.inputIsConsole) {
         DWORD n = 0;
         if (!ReadFile(con.input, buffer, static_cast<DWORD>(size), &n, nullptr))
