@@ -123,8 +123,8 @@ gtest_discover_tests(console_keys_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT
 
 # Line ends of output that is not a console.
 add_executable(line_ends_test windows/line_ends_test.cpp
-                              ${PROJECT_SOURCE_DIR}/platform/windows/line_ends.cpp)
-target_include_directories(line_ends_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/windows)
+                              ${PROJECT_SOURCE_DIR}/platform/shared/line_ends.cpp)
+target_include_directories(line_ends_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/shared)
 target_link_libraries(line_ends_test PRIVATE gtest_main)
 set_target_properties(line_ends_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 gtest_discover_tests(line_ends_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
