@@ -200,20 +200,38 @@ std::vector<std::string> launchCommand(const std::string& path) {
     return command;
 }
 
+namespace {
+
+// The program the launcher's words start: the first word, or after setarch and its options
+// the first path.
+std::string launcherName() {
+    const std::vector<std::string>& words = programLauncher();
+    if (words.empty())
+        return "";
+    if (words.front() != "setarch" && !words.front().ends_with("/setarch"))
+        return words.front();
+    for (size_t i = 1; i < words.size(); ++i)
+        if (words[i].starts_with("/"))
+            return words[i];
+    return words.front();
+}
+
+} // namespace
+
 bool straceWorks() {
     return !runsThroughLauncher() && std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
 }
 
 std::string straceSkipReason() {
     if (runsThroughLauncher())
-        return "the programs run through " + programLauncher().back() +
+        return "the programs run through " + launcherName() +
                ", whose system calls strace would see instead of theirs";
     return "strace is missing or cannot trace here";
 }
 
 std::string systemCallSkipReason() {
     if (runsThroughLauncher())
-        return "the programs run through " + programLauncher().back() +
+        return "the programs run through " + launcherName() +
                ", whose system calls are not theirs";
     return "the system does not show what a program waits in";
 }

@@ -7,7 +7,7 @@ source_dir=$1
 bin_dir=$2
 launcher=${3:-}
 if [ -n "$launcher" ]; then
-    echo "demo check skipped: the programs run through ${launcher##*;}, and scripts/demo" \
+    echo "demo check skipped: the programs run through ${launcher%%;*}, and scripts/demo" \
         "starts them itself"
     exit 0
 fi
