@@ -41,9 +41,12 @@ s390xSysroot() {
     local dir=$1 p
     mkdir -p "$dir/debs" "$dir/sysroot"
     if [ ! -f "$dir/debs/complete" ]; then
+        # As root the lists are fetched again also where s390x was added without them (by
+        # hand, or by a run cut short before its update).
         if [ "$(id -u)" -eq 0 ] &&
-            ! dpkg --print-foreign-architectures | grep -qx s390x; then
-            dpkg --add-architecture s390x
+            ! { dpkg --print-foreign-architectures | grep -qx s390x &&
+                apt-cache show "${s390xUnpacked[@]}" >/dev/null 2>&1; }; then
+            dpkg --print-foreign-architectures | grep -qx s390x || dpkg --add-architecture s390x
             aptUpdate
         fi
         # shellcheck disable=SC2154  # s390xUnpacked is packages.sh's
