@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The README's command blocks, read from the README itself, run as far as is cheap and
 # changes nothing: apt-get simulated (-s), dpkg-buildpackage up to its rules (run as
-# "true"), autopkgtest's test specification validated, mk-build-deps and the scripts asked
+# "true"), autopkgtest's debian/tests/control validated, mk-build-deps and the scripts asked
 # for --help and mk-build-deps' tool simulated, cmake's presets looked up, and every package
 # file a command names found, once. A wrong option, a preset
 # or script that is not there, or a path to a package that matches none or more than one
@@ -152,7 +152,7 @@ checkCommand() { # cwd line
         if ! command -v autopkgtest >/dev/null; then
             say "not run (autopkgtest is not installed): $line"
         elif quiet autopkgtest --validate "${words[@]:1}"; then
-            say "its test specification validated (--validate): $line"
+            say "its tests' control file validated (--validate): $line"
         else
             fail "$line"
         fi ;;
