@@ -22,13 +22,20 @@ add_library(windows_test_support STATIC harness/raider_fixture.cpp harness/case_
 target_include_directories(windows_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/harness)
 target_link_libraries(windows_test_support PUBLIC vornakil_core gtest)
 
-foreach(name keys_test raider_words_test record_test screen_test)
-  add_executable(${name} unit/${name}.cpp)
-  target_link_libraries(${name} PRIVATE windows_test_support gtest_main gmock)
+# A test program run under Wine: its sources, include folders and libraries; its tests are
+# listed when ctest runs, under Wine, rather than at build time.
+function(windows_unit_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;INCLUDES;LIBRARIES")
+  add_executable(${name} ${arg_SOURCES})
+  target_include_directories(${name} PRIVATE ${arg_INCLUDES})
+  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  # Listed when ctest runs, under Wine, rather than at build time.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
+endfunction()
+
+foreach(name keys_test raider_words_test record_test screen_test)
+  windows_unit_test(${name} SOURCES unit/${name}.cpp LIBRARIES windows_test_support gmock)
 endforeach()
 
 # The programs load on Windows 7 and later: nothing imported that Windows 7 lacks. The
@@ -48,28 +55,18 @@ set_tests_properties(Windows.ImportCheckRefusesWindows8Calls PROPERTIES
     PASS_REGULAR_EXPRESSION "planted_imports_windows.exe: KERNEL32[ \n]+GetSystemTimePreciseAsFileTime")
 
 # The data file's rules over replaced system calls, with the Windows platform's own.
-add_executable(data_file_rules_test integration/data_file_rules_test.cpp)
-target_include_directories(data_file_rules_test PRIVATE ${VORNAKIL_PLATFORM_SHARED_DIR})
-target_link_libraries(data_file_rules_test PRIVATE vornakil_platform windows_test_support gtest_main)
-set_target_properties(data_file_rules_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-gtest_discover_tests(data_file_rules_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                     PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
+windows_unit_test(data_file_rules_test SOURCES integration/data_file_rules_test.cpp
+                  INCLUDES ${VORNAKIL_PLATFORM_SHARED_DIR}
+                  LIBRARIES vornakil_platform windows_test_support)
 
 # The bounded waits for the data file against the clock, with the Windows console's own.
-add_executable(slot_lock_wait_test integration/slot_lock_wait_test.cpp)
-target_include_directories(slot_lock_wait_test PRIVATE ${VORNAKIL_PLATFORM_SHARED_DIR})
-target_link_libraries(slot_lock_wait_test PRIVATE vornakil_console gtest_main)
-set_target_properties(slot_lock_wait_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-gtest_discover_tests(slot_lock_wait_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                     PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
+windows_unit_test(slot_lock_wait_test SOURCES integration/slot_lock_wait_test.cpp
+                  INCLUDES ${VORNAKIL_PLATFORM_SHARED_DIR} LIBRARIES vornakil_console)
 
 # The viewer's screens, a slot another program holds among them, over the Windows console.
-add_executable(viewer_screens_test integration/viewer_screens_test.cpp)
-target_include_directories(viewer_screens_test PRIVATE ${VORNAKIL_PLATFORM_SHARED_DIR})
-target_link_libraries(viewer_screens_test PRIVATE viewer_lib windows_test_support gtest_main)
-set_target_properties(viewer_screens_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-gtest_discover_tests(viewer_screens_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                     PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
+windows_unit_test(viewer_screens_test SOURCES integration/viewer_screens_test.cpp
+                  INCLUDES ${VORNAKIL_PLATFORM_SHARED_DIR}
+                  LIBRARIES viewer_lib windows_test_support)
 
 # For the end-to-end tests, which the build machine's own build of the tests runs (preset
 # windows-e2e): the programs under the names the tests start them by. Wine runs a Windows
@@ -113,42 +110,23 @@ foreach(program creator viewer)
 endforeach()
 
 # The console's key events as PC keys: the Windows platform's own mapping.
-add_executable(console_keys_test windows/console_keys_test.cpp
-                                 ${PROJECT_SOURCE_DIR}/platform/windows/console_keys.cpp)
-target_include_directories(console_keys_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/windows)
-target_link_libraries(console_keys_test PRIVATE vornakil_core gtest_main)
-set_target_properties(console_keys_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-gtest_discover_tests(console_keys_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                     PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
+windows_unit_test(console_keys_test SOURCES windows/console_keys_test.cpp
+                  ${PROJECT_SOURCE_DIR}/platform/windows/console_keys.cpp
+                  INCLUDES ${PROJECT_SOURCE_DIR}/platform/windows LIBRARIES vornakil_core)
 
 # Line ends of output that is not a console.
-add_executable(line_ends_test windows/line_ends_test.cpp
-                              ${PROJECT_SOURCE_DIR}/platform/shared/line_ends.cpp)
-target_include_directories(line_ends_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/shared)
-target_link_libraries(line_ends_test PRIVATE gtest_main)
-set_target_properties(line_ends_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-gtest_discover_tests(line_ends_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                     PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
+windows_unit_test(line_ends_test SOURCES windows/line_ends_test.cpp
+                  ${PROJECT_SOURCE_DIR}/platform/shared/line_ends.cpp
+                  INCLUDES ${PROJECT_SOURCE_DIR}/platform/shared)
 
 # The screen as the cells of a console without virtual-terminal mode.
-add_executable(console_cells_test windows/console_cells_test.cpp
-                                  ${PROJECT_SOURCE_DIR}/platform/windows/console_cells.cpp)
-target_include_directories(console_cells_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/windows)
-target_link_libraries(console_cells_test PRIVATE vornakil_core gtest_main)
-set_target_properties(console_cells_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-gtest_discover_tests(console_cells_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                     PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
+windows_unit_test(console_cells_test SOURCES windows/console_cells_test.cpp
+                  ${PROJECT_SOURCE_DIR}/platform/windows/console_cells.cpp
+                  INCLUDES ${PROJECT_SOURCE_DIR}/platform/windows LIBRARIES vornakil_core)
 
 # The long form of a full path, and the data file found through it at any depth.
-add_executable(long_path_test windows/long_path_test.cpp
-                              ${PROJECT_SOURCE_DIR}/platform/shared/long_path.cpp)
-target_include_directories(long_path_test PRIVATE ${VORNAKIL_PLATFORM_SHARED_DIR})
-target_link_libraries(long_path_test PRIVATE gtest_main)
-set_target_properties(long_path_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-gtest_discover_tests(long_path_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                     PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
-add_executable(deep_folder_test windows/deep_folder_test.cpp)
-target_link_libraries(deep_folder_test PRIVATE vornakil_platform windows_test_support gtest_main)
-set_target_properties(deep_folder_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-gtest_discover_tests(deep_folder_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                     PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
+windows_unit_test(long_path_test SOURCES windows/long_path_test.cpp
+                  ${PROJECT_SOURCE_DIR}/platform/shared/long_path.cpp
+                  INCLUDES ${VORNAKIL_PLATFORM_SHARED_DIR})
+windows_unit_test(deep_folder_test SOURCES windows/deep_folder_test.cpp
+                  LIBRARIES vornakil_platform windows_test_support)

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+#include "windows_path.h"
+
 namespace {
 
 struct ConsoleModes {
@@ -24,15 +26,6 @@ ConsoleModes readModes() {
     GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &m.output);
     m.outputCodePage = GetConsoleOutputCP();
     return m;
-}
-
-std::string windowsPath(std::string path) {
-    if (!path.empty() && path[0] == '/')
-        path = "Z:" + path;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
 }
 
 // Ctrl-C is the program's to act on; this one waits for it to end.

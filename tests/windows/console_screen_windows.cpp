@@ -26,19 +26,12 @@
 #include <string>
 #include <vector>
 
+#include "windows_path.h"
+
 namespace {
 
 constexpr int rows = 25;
 constexpr int columns = 80;
-
-std::string windowsPath(std::string path) {
-    if (!path.empty() && path[0] == '/')
-        path = "Z:" + path;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
 
 struct Cells {
     CHAR_INFO cells[rows * columns];
