@@ -28,6 +28,10 @@ constexpr size_t creditTextCapacity = 65;
 
 // The whole run; returns the exit status.
 int runCreator();
+// The run's work on the data file, under the banner: opens it, takes slot 1, reads it, makes
+// and shows the new raider, writes it back and closes the file. Returns the exit status; a
+// failed read of slot 1 ends the run with the run-time error report.
+int rewriteSlotOne();
 // Fixes creditText and the banner's credit row.
 void fixCredits();
 // Writes the record buffer back to `slot` and closes the file. Returns 0, or the error of

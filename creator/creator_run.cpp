@@ -74,24 +74,20 @@ void fixCredits() {
     bannerCredit = bannerCreditWording;
 }
 
-void putOldRecordBack() {
-    seekSlot(dataFile, slot);
-    if (ioResult() == 0)
-        writeRecord(dataFile, oldRecord);
-    // The write-back's own error is the one reported.
-    ioResult();
-}
-
 uint16_t writeBack() {
     seekSlot(dataFile, slot);
     uint16_t error = ioResult();
     if (error == 0) {
         writeRecord(dataFile, record);
         error = ioResult();
-        // Part of the new record may be in the file: slot 1 goes back to the old one whole.
-        // Another program's record read back is left alone: it is no part of ours.
-        if (error != 0 && dataFile.writeMayBeTorn)
-            putOldRecordBack();
+        // Part of the new record may be in the file: slot 1 goes back to the old one whole,
+        // unless another program has written it since, whose record is left alone. The
+        // write's own error is the one reported otherwise.
+        if (error != 0 && dataFile.writeMayBeTorn) {
+            putBackRecord(dataFile, slot, oldRecord, record);
+            if (ioResult() == ioChangedMeanwhile)
+                error = ioChangedMeanwhile;
+        }
     }
     unlockSlot(dataFile, slot);
     if (error != 0) {
@@ -112,7 +108,10 @@ int runCreator() {
     fixCredits();
     clearScreen();
     drawBanner();
+    return rewriteSlotOne();
+}
 
+int rewriteSlotOne() {
     openDataFileWaiting(dataFile, FileAccess::readWrite, openWaitMs);
     if (const uint16_t error = ioResult())
         return reportNotFound(error);

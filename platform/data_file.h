@@ -16,8 +16,10 @@ enum class FileAccess { readOnly, readWrite };
 struct VornakilFile {
     bool isOpen = false;
     int handle = -1;
-    std::string name; // the directory entry opened
+    std::string name;       // the directory entry opened
     uint16_t seekError = 0; // the error of a seek that left the position unknown, else 0
+    // The file position as the last seek and the reads since left it (0 after the open).
+    int64_t position = 0;
     // The last writeRecord's own write or sync failed (an error or a short count), so part
     // of the record may be in the file.
     bool writeMayBeTorn = false;
@@ -53,6 +55,13 @@ void readRecord(VornakilFile& f, VornakilRecord& r);
 // Stores all 70 bytes or records a failure, and returns only once they are on disk and
 // read back, and the name still leads to the file written. Never makes the file longer.
 void writeRecord(VornakilFile& f, const VornakilRecord& r);
+// After a writeRecord of `written` over `old` in the slot that failed with the record
+// perhaps in part in the file (writeMayBeTorn): writes `old` back, but only where the slot
+// holds what that write can have stored, every byte the old one or the new one. Anything
+// else there is another program's write since, which is never undone: it is left as it is,
+// with ioChangedMeanwhile pending.
+void putBackRecord(VornakilFile& f, int16_t slot, const VornakilRecord& old,
+                   const VornakilRecord& written);
 void closeDataFile(VornakilFile& f);
 
 // A lock of one slot's 70 bytes, held by this open of the file: runs of the creator take

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -283,6 +284,26 @@ Moved readAt(int fd, uint8_t* bytes, size_t size, int64_t offset) {
 
 uint16_t sync(int fd) {
     return errnoOr(unlessInterrupted([&] { return fdatasync(fd); }) == 0);
+}
+
+// A write past the file size limit stores what fits below it and fails: the range must lie
+// wholly below the limit before the first byte goes. Blocks are set aside without changing
+// the size, so a hole filled by the write cannot meet a full disk halfway.
+uint16_t reserve(int fd, int64_t start, int64_t length) {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<uint64_t>(start + length) > limit.rlim_cur)
+        return EFBIG;
+    if (unlessInterrupted([&] {
+            return fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(start),
+                             static_cast<off_t>(length));
+        }) == 0)
+        return 0;
+    // A file system that sets no blocks aside (or a file that is not on a disk) leaves the
+    // write to find out.
+    return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL || errno == ENODEV
+               ? 0
+               : static_cast<uint16_t>(errno);
 }
 
 static bool setRangeLock(int fd, int64_t start, int64_t length, short type) {

@@ -8,13 +8,22 @@
 #include "file_primitives.h"
 #include "standard_descriptors.h"
 
-FilePrimitives filePrimitives = {
-    systemCall::seekTo,       systemCall::position,    systemCall::size,
-    systemCall::readHere,     systemCall::writeHere,   systemCall::readAt,
-    systemCall::sync,         systemCall::lockRange,   systemCall::unlockRange,
-    systemCall::closeFile,    systemCall::identity,    systemCall::nameIdentity,
-    systemCall::dataFileIdentity, systemCall::standardStreamIdentity,
-    systemCall::sayOnStandardStream};
+FilePrimitives filePrimitives = {systemCall::seekTo,
+                                 systemCall::position,
+                                 systemCall::size,
+                                 systemCall::readHere,
+                                 systemCall::writeHere,
+                                 systemCall::readAt,
+                                 systemCall::sync,
+                                 systemCall::reserve,
+                                 systemCall::lockRange,
+                                 systemCall::unlockRange,
+                                 systemCall::closeFile,
+                                 systemCall::identity,
+                                 systemCall::nameIdentity,
+                                 systemCall::dataFileIdentity,
+                                 systemCall::standardStreamIdentity,
+                                 systemCall::sayOnStandardStream};
 
 namespace {
 
@@ -73,6 +82,16 @@ int64_t slotStart(int16_t slot) {
     return int64_t{slot} * recordSize;
 }
 
+// The slot holds what writes of `written` over `old` can have left: each byte the old one or
+// the new one. A write in pieces whose counts were wrong may have stored any of its pieces,
+// in any order; a byte that is neither is another program's.
+bool heldByOwnWrite(const uint8_t* slot, const uint8_t* old, const uint8_t* written) {
+    for (size_t i = 0; i < recordSize; ++i)
+        if (slot[i] != old[i] && slot[i] != written[i])
+            return false;
+    return true;
+}
+
 } // namespace
 
 int32_t recordCount(VornakilFile& f) {
@@ -89,21 +108,33 @@ int32_t recordCount(VornakilFile& f) {
 void seekSlot(VornakilFile& f, int16_t slot) {
     if (!requireOpen(f))
         return;
-    const uint16_t error = filePrimitives.seekTo(f.handle, int32_t{slot} * recordSize);
+    const int64_t start = int32_t{slot} * recordSize;
+    const uint16_t error = filePrimitives.seekTo(f.handle, start);
     failed(error);
     f.seekError = error;
+    if (error == 0)
+        f.position = start;
 }
 
 // A read that fails leaves the record as it was, so a failed read never shows half of one
-// record and half of another.
+// record and half of another. A record the file's size does not hold is not read: a file
+// whose reads give more than its size says (one of /proc's) holds no records.
 void readRecord(VornakilFile& f, VornakilRecord& r) {
     f.readHeldElsewhere = false;
     if (!requireOpen(f) || !positionKnown(f))
         return;
+    int64_t size = 0;
+    if (failed(filePrimitives.size(f.handle, size)))
+        return;
+    if (size < f.position + recordSize) {
+        failIo(ioShortRead);
+        return;
+    }
     uint8_t bytes[recordSize];
     const Whole got = whole(sizeof bytes, [&](size_t done) {
         return filePrimitives.readHere(f.handle, bytes + done, sizeof bytes - done);
     });
+    f.position += static_cast<int64_t>(got.bytes);
     f.readHeldElsewhere = got.heldElsewhere;
     if (failed(got.error))
         return;
@@ -121,10 +152,16 @@ void writeRecord(VornakilFile& f, const VornakilRecord& r) {
     uint8_t bytes[recordSize];
     encodeRecord(r, bytes);
     int64_t start = 0;
-    if (failed(filePrimitives.position(f.handle, start)))
+    if (failed(filePrimitives.position(f.handle, start)) || !stillNamed(f))
+        return;
+    // Whatever could cut the write short is ruled out before its first byte: a write that
+    // stores part of the record is never begun.
+    if (failed(filePrimitives.reserve(f.handle, start, recordSize)))
         return;
     // The write never makes the file longer: a file cut short since the slot was read
-    // (the game saving by truncating it) is another program's doing, and nothing is written.
+    // (the game saving by truncating it) is another program's doing, and nothing is
+    // written. The last look before the write, so that only a cut inside the write call
+    // itself, which no program can see, goes unnoticed.
     int64_t size = 0;
     if (failed(filePrimitives.size(f.handle, size)))
         return;
@@ -132,11 +169,17 @@ void writeRecord(VornakilFile& f, const VornakilRecord& r) {
         failIo(ioChangedMeanwhile);
         return;
     }
-    if (!stillNamed(f))
-        return;
+    // After a short count the rest goes where the count says the record has got to, not
+    // wherever the system left the position: so whatever the counts, each byte of the slot
+    // holds the old record's byte or the new one's.
     const Whole put = whole(sizeof bytes, [&](size_t done) {
+        if (done > 0)
+            if (const uint16_t error =
+                    filePrimitives.seekTo(f.handle, start + static_cast<int64_t>(done)))
+                return Moved{0, error, false};
         return filePrimitives.writeHere(f.handle, bytes + done, sizeof bytes - done);
     });
+    f.position = start + static_cast<int64_t>(put.bytes);
     if (put.error != 0 || put.bytes != sizeof bytes) {
         f.writeMayBeTorn = true;
         failIo(put.error != 0 ? put.error : ioShortWrite);
@@ -167,12 +210,38 @@ void writeRecord(VornakilFile& f, const VornakilRecord& r) {
     }
 }
 
+void putBackRecord(VornakilFile& f, int16_t slot, const VornakilRecord& old,
+                   const VornakilRecord& written) {
+    if (!requireOpen(f))
+        return;
+    uint8_t oldBytes[recordSize], writtenBytes[recordSize], now[recordSize];
+    encodeRecord(old, oldBytes);
+    encodeRecord(written, writtenBytes);
+    const int64_t start = slotStart(slot);
+    const Whole got = whole(sizeof now, [&](size_t done) {
+        return filePrimitives.readAt(f.handle, now + done, sizeof now - done,
+                                     start + static_cast<int64_t>(done));
+    });
+    // What the slot holds cannot be told: it is left as it is.
+    if (failed(got.error))
+        return;
+    if (got.bytes != sizeof now || !heldByOwnWrite(now, oldBytes, writtenBytes)) {
+        failIo(ioChangedMeanwhile);
+        return;
+    }
+    if (std::memcmp(now, oldBytes, sizeof now) == 0)
+        return;
+    seekSlot(f, slot);
+    writeRecord(f, old);
+}
+
 void closeDataFile(VornakilFile& f) {
     if (!requireOpen(f))
         return;
     // After a close the handle is gone, whatever the close reports.
     failed(filePrimitives.close(f.handle));
     f.seekError = 0;
+    f.position = 0;
     f.handle = -1;
     f.name.clear();
     f.isOpen = false;

@@ -41,6 +41,11 @@ struct FilePrimitives {
     Moved (*readAt)(int handle, uint8_t* bytes, size_t size, int64_t offset);
     // Until what was written is on the disk.
     uint16_t (*sync)(int handle);
+    // Makes sure a write of the range can store all of it: refuses a range past the file
+    // size limit, and gives the range its blocks where the file has none there yet (a
+    // hole), so that a full disk refuses the write before its first byte rather than
+    // inside it. A file system that cannot set blocks aside is no failure.
+    uint16_t (*reserve)(int handle, int64_t start, int64_t length);
     RangeLock (*lockRange)(int handle, int64_t start, int64_t length, bool exclusive);
     void (*unlockRange)(int handle, int64_t start, int64_t length);
     uint16_t (*close)(int handle);
@@ -65,6 +70,7 @@ Moved readHere(int handle, uint8_t* bytes, size_t size);
 Moved writeHere(int handle, const uint8_t* bytes, size_t size);
 Moved readAt(int handle, uint8_t* bytes, size_t size, int64_t offset);
 uint16_t sync(int handle);
+uint16_t reserve(int handle, int64_t start, int64_t length);
 RangeLock lockRange(int handle, int64_t start, int64_t length, bool exclusive);
 void unlockRange(int handle, int64_t start, int64_t length);
 uint16_t closeFile(int handle);

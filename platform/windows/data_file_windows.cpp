@@ -179,6 +179,12 @@ uint16_t sync(int handle) {
     return lastErrorOr(FlushFileBuffers(handleOf(handle)));
 }
 
+// Windows sets no limit on a file's size. A data file made sparse on purpose is left to the
+// write to find out.
+uint16_t reserve(int, int64_t, int64_t) {
+    return 0;
+}
+
 RangeLock lockRange(int handle, int64_t start, int64_t length, bool exclusive) {
     OVERLAPPED o = at(start);
     const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);

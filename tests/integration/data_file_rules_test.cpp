@@ -33,11 +33,21 @@ struct FakeFile {
     // How many bytes each write says it stored beyond what it stores, so that the rest
     // lands too early, as a system that miscounts would leave it.
     size_t writeOvercount = 0;
+    // The first write says it stored this many bytes and stores none, the position unmoved
+    // (as a tracer's made-up count leaves it).
+    size_t firstWriteSaysWithoutStoring = 0;
     // For each read at the position in turn: the bytes it moves at most, or the error.
     std::vector<int> readCalls;
     bool readHeldElsewhere = false;
     bool readBackHeldElsewhere = false;
     std::function<void(FakeFile&)> duringSync; // another program, while the record syncs
+    // Another program, while the name is looked up and while the write's room is made sure of.
+    std::function<void(FakeFile&)> duringNameLookUp, duringReserve;
+    uint16_t reserveError = 0;
+    struct Reserved {
+        int64_t start, length;
+    };
+    std::vector<Reserved> reserved;
     RangeLock lockAnswer = RangeLock::locked;
     struct LockCall {
         int64_t start, length;
@@ -94,7 +104,8 @@ Moved fakeReadHere(int, uint8_t* bytes, size_t size) {
     return m;
 }
 Moved fakeWriteHere(int, const uint8_t* bytes, size_t size) {
-    ++fake.writes;
+    if (++fake.writes == 1 && fake.firstWriteSaysWithoutStoring > 0)
+        return {fake.firstWriteSaysWithoutStoring, 0, false};
     const int n = next(fake.writeCalls, static_cast<int>(size));
     if (n < 0)
         return {0, static_cast<uint16_t>(-n), false};
@@ -119,6 +130,12 @@ uint16_t fakeSync(int) {
         fake.duringSync(fake);
     return fake.syncError;
 }
+uint16_t fakeReserve(int, int64_t start, int64_t length) {
+    fake.reserved.push_back({start, length});
+    if (fake.duringReserve)
+        fake.duringReserve(fake);
+    return fake.reserveError;
+}
 RangeLock fakeLockRange(int, int64_t start, int64_t length, bool exclusive) {
     fake.lockCalls.push_back({start, length, exclusive, false});
     return fake.lockAnswer;
@@ -135,6 +152,8 @@ uint16_t fakeIdentity(int, FileIdentity& id) {
     return 0;
 }
 uint16_t fakeNameIdentity(const char*, FileIdentity& id) {
+    if (fake.duringNameLookUp)
+        fake.duringNameLookUp(fake);
     id = fake.named;
     return fake.nameError;
 }
@@ -168,10 +187,10 @@ class DataFileRules : public testing::Test {
   protected:
     void SetUp() override {
         saved = filePrimitives;
-        filePrimitives = {fakeSeekTo,  fakePosition,  fakeSize,       fakeReadHere,
-                          fakeWriteHere, fakeReadAt,  fakeSync,       fakeLockRange,
-                          fakeUnlockRange, fakeClose, fakeIdentity,   fakeNameIdentity,
-                          fakeDataFileIdentity, fakeStreamIdentity, fakeSay};
+        filePrimitives = {fakeSeekTo,       fakePosition,         fakeSize,           fakeReadHere,
+                          fakeWriteHere,    fakeReadAt,           fakeSync,           fakeReserve,
+                          fakeLockRange,    fakeUnlockRange,      fakeClose,          fakeIdentity,
+                          fakeNameIdentity, fakeDataFileIdentity, fakeStreamIdentity, fakeSay};
         fake = FakeFile{};
         fake.bytes = before;
         file.isOpen = true;
@@ -188,7 +207,8 @@ class DataFileRules : public testing::Test {
     const std::string before = patternedBytes(3 * recordSize + 10);
 };
 
-enum class SlotHolds { newRecord, oldRecord, another, anything };
+// eachByteOldOrNew: a mix, but never a byte of the record shifted from its place.
+enum class SlotHolds { newRecord, oldRecord, another, eachByteOldOrNew, anything };
 
 struct WriteCase {
     const char* what;
@@ -206,14 +226,23 @@ const std::string anotherRecord(recordSize, 'G');
 
 const WriteCase writeCases[] = {
     {"stored at once", [](FakeFile&) {}, 0, false, SlotHolds::newRecord},
-    {"stored in pieces", [](FakeFile& f) { f.writeCalls = {10, 25, 1}; }, 0, false,
-     SlotHolds::newRecord},
+    {"stored in pieces",
+     [](FakeFile& f) {
+         f.writeCalls = {10, 25, 1};
+     },
+     0, false, SlotHolds::newRecord},
     {"refused at once: no room", [](FakeFile& f) { f.writeCalls = {-28}; }, 28, true,
      SlotHolds::oldRecord},
-    {"refused after 30 bytes", [](FakeFile& f) { f.writeCalls = {30, -5}; }, 5, true,
-     SlotHolds::anything},
-    {"a write that stores nothing", [](FakeFile& f) { f.writeCalls = {20, 0}; }, ioShortWrite,
-     true, SlotHolds::anything},
+    {"refused after 30 bytes",
+     [](FakeFile& f) {
+         f.writeCalls = {30, -5};
+     },
+     5, true, SlotHolds::anything},
+    {"a write that stores nothing",
+     [](FakeFile& f) {
+         f.writeCalls = {20, 0};
+     },
+     ioShortWrite, true, SlotHolds::anything},
     // Each call says 10 bytes more than it stored: the calls add up, the file holds a mix.
     {"counts that say more than was stored",
      [](FakeFile& f) {
@@ -221,6 +250,9 @@ const WriteCase writeCases[] = {
          f.writeOvercount = 10;
      },
      ioShortWrite, true, SlotHolds::anything},
+    {"a count of 10 for a write that stored nothing",
+     [](FakeFile& f) { f.firstWriteSaysWithoutStoring = 10; }, ioShortWrite, true,
+     SlotHolds::eachByteOldOrNew},
     {"the sync fails", [](FakeFile& f) { f.syncError = 5; }, 5, true, SlotHolds::anything},
     {"another program writes the slot during the sync",
      [](FakeFile& f) {
@@ -238,25 +270,47 @@ const WriteCase writeCases[] = {
     {"the file was cut short before the write",
      [](FakeFile& f) { f.bytes.resize(recordSize + 30); }, ioChangedMeanwhile, false,
      SlotHolds::anything},
-    {"the file ends where the slot ends", [](FakeFile& f) { f.bytes.resize(2 * recordSize); },
-     0, false, SlotHolds::newRecord},
+    {"the file ends where the slot ends", [](FakeFile& f) { f.bytes.resize(2 * recordSize); }, 0,
+     false, SlotHolds::newRecord},
     {"the name leads to another file: saved over since the read",
-     [](FakeFile& f) { f.named = {1, 3, 1}; }, ioChangedMeanwhile, false, SlotHolds::oldRecord},
-    {"the name leads nowhere: moved away since the read",
-     [](FakeFile& f) { f.named = {}; }, ioChangedMeanwhile, false, SlotHolds::oldRecord},
+     [](FakeFile& f) {
+         f.named = {1, 3, 1};
+     },
+     ioChangedMeanwhile, false, SlotHolds::oldRecord},
+    {"the name leads nowhere: moved away since the read", [](FakeFile& f) { f.named = {}; },
+     ioChangedMeanwhile, false, SlotHolds::oldRecord},
     {"the name cannot be looked up", [](FakeFile& f) { f.nameError = 5; }, 5, false,
      SlotHolds::oldRecord},
-    {"the file has no name left", [](FakeFile& f) { f.open.links = 0; }, ioChangedMeanwhile,
-     false, SlotHolds::oldRecord},
+    {"the file has no name left", [](FakeFile& f) { f.open.links = 0; }, ioChangedMeanwhile, false,
+     SlotHolds::oldRecord},
     {"another file renamed over the name during the sync",
-     [](FakeFile& f) { f.duringSync = [](FakeFile& g) { g.named = {1, 3, 1}; }; },
+     [](FakeFile& f) { f.duringSync = [](FakeFile& g) {
+                           g.named = {1, 3, 1};
+                       }; },
      ioChangedMeanwhile, false, SlotHolds::newRecord},
     {"the file on another device under the same number",
-     [](FakeFile& f) { f.named = {4, 2, 1}; }, ioChangedMeanwhile, false, SlotHolds::oldRecord},
+     [](FakeFile& f) {
+         f.named = {4, 2, 1};
+     },
+     ioChangedMeanwhile, false, SlotHolds::oldRecord},
     {"the size cannot be told", [](FakeFile& f) { f.sizeError = 5; }, 5, false,
      SlotHolds::oldRecord},
     {"the position cannot be told", [](FakeFile& f) { f.positionError = 5; }, 5, false,
      SlotHolds::oldRecord},
+    // What would cut the write short is found before its first byte: nothing is written.
+    {"past the file size limit", [](FakeFile& f) { f.reserveError = 27; }, 27, false,
+     SlotHolds::oldRecord},
+    {"no room for the slot's blocks", [](FakeFile& f) { f.reserveError = 28; }, 28, false,
+     SlotHolds::oldRecord},
+    {"no quota left for the slot's blocks", [](FakeFile& f) { f.reserveError = 122; }, 122, false,
+     SlotHolds::oldRecord},
+    // The file's length is the last thing looked at before the write.
+    {"the file is cut short while the name is looked up",
+     [](FakeFile& f) { f.duringNameLookUp = [](FakeFile& g) { g.bytes.resize(100); }; },
+     ioChangedMeanwhile, false, SlotHolds::anything},
+    {"the file is cut short while the slot's room is made sure of",
+     [](FakeFile& f) { f.duringReserve = [](FakeFile& g) { g.bytes.resize(recordSize); }; },
+     ioChangedMeanwhile, false, SlotHolds::anything},
 };
 
 class WriteRecordRules : public DataFileRules, public testing::WithParamInterface<WriteCase> {};
@@ -279,10 +333,15 @@ TEST_P(WriteRecordRules, ReportsWhatTheSystemDidAndWhetherTheSlotMayBeTorn) {
     case SlotHolds::another:
         EXPECT_EQ(slot, anotherRecord);
         break;
+    case SlotHolds::eachByteOldOrNew:
+        for (int i = 0; i < recordSize; ++i)
+            EXPECT_TRUE(slot[i] == before[recordSize + i] || slot[i] == recordBytes(newRaider())[i])
+                << "byte " << i;
+        break;
     case SlotHolds::anything:
         break;
     }
-    if (c.holds != SlotHolds::anything) {
+    if (c.holds != SlotHolds::anything && c.holds != SlotHolds::eachByteOldOrNew) {
         EXPECT_EQ(fake.bytes.substr(0, recordSize), before.substr(0, recordSize));
         EXPECT_EQ(fake.bytes.substr(2 * recordSize),
                   before.substr(2 * recordSize, fake.bytes.size() - 2 * recordSize));
@@ -292,6 +351,11 @@ TEST_P(WriteRecordRules, ReportsWhatTheSystemDidAndWhetherTheSlotMayBeTorn) {
     }
     if (c.error == ioChangedMeanwhile && !fake.duringSync) {
         EXPECT_EQ(fake.writes, 0) << "a slot the file no longer holds whole was written";
+    }
+    if (fake.writes > 0) {
+        ASSERT_FALSE(fake.reserved.empty()) << "written without making sure of the room";
+        EXPECT_EQ(fake.reserved.front().start, recordSize);
+        EXPECT_EQ(fake.reserved.front().length, recordSize);
     }
 }
 
@@ -324,12 +388,28 @@ void PrintTo(const ReadCase& c, std::ostream* os) {
 
 const ReadCase readCases[] = {
     {"read at once", [](FakeFile&) {}, 1, 0},
-    {"read in pieces", [](FakeFile& f) { f.readCalls = {1, 30, 2}; }, 1, 0},
+    {"read in pieces",
+     [](FakeFile& f) {
+         f.readCalls = {1, 30, 2};
+     },
+     1, 0},
     {"the file ends inside the slot", [](FakeFile&) {}, 3, ioShortRead},
     {"the file ends past the slot's start, read in pieces",
-     [](FakeFile& f) { f.readCalls = {3, 3}; }, 3, ioShortRead},
-    {"the read fails", [](FakeFile& f) { f.readCalls = {20, -5}; }, 1, 5},
+     [](FakeFile& f) {
+         f.readCalls = {3, 3};
+     },
+     3, ioShortRead},
+    {"the read fails",
+     [](FakeFile& f) {
+         f.readCalls = {20, -5};
+     },
+     1, 5},
     {"another program locks the slot", [](FakeFile& f) { f.readHeldElsewhere = true; }, 1, 33},
+    // One of /proc's files: its reads give bytes, its size says there are none.
+    {"a file whose size says it is empty", [](FakeFile& f) { f.sizeOverride = 0; }, 1, ioShortRead},
+    {"a file whose size ends inside the slot", [](FakeFile& f) { f.sizeOverride = 139; }, 1,
+     ioShortRead},
+    {"the size cannot be told", [](FakeFile& f) { f.sizeError = 5; }, 1, 5},
 };
 
 class ReadRecordRules : public DataFileRules, public testing::WithParamInterface<ReadCase> {};
@@ -350,6 +430,89 @@ TEST_P(ReadRecordRules, ReadsTheWholeSlotOrLeavesTheRecordAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ReadRecordRules, testing::ValuesIn(readCases),
                          [](const auto& row) { return caseName(row.param.what); });
+
+VornakilRecord recordOf(const std::string& bytes) {
+    uint8_t b[recordSize];
+    std::copy_n(bytes.data(), recordSize, b);
+    VornakilRecord r;
+    decodeRecord(b, r);
+    return r;
+}
+
+// What the failed write left in slot 1, and what the put-back leaves there.
+struct PutBackCase {
+    const char* what;
+    std::string (*left)(const std::string& old, const std::string& written);
+    uint16_t error; // pending afterwards
+    bool oldBack;   // false: the slot is left as the write (or the other program) left it
+    int writes;
+};
+
+void PrintTo(const PutBackCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+const PutBackCase putBackCases[] = {
+    {"the whole new record", [](const std::string&, const std::string& w) { return w; }, 0, true,
+     1},
+    {"its first 10 bytes, the rest old",
+     [](const std::string& o, const std::string& w) { return w.substr(0, 10) + o.substr(10); }, 0,
+     true, 1},
+    {"all but its last byte",
+     [](const std::string& o, const std::string& w) { return w.substr(0, 69) + o.substr(69); }, 0,
+     true, 1},
+    {"the old record: nothing stored", [](const std::string& o, const std::string&) { return o; },
+     0, true, 0},
+    {"another program's record",
+     [](const std::string&, const std::string&) { return std::string(recordSize, 'G'); },
+     ioChangedMeanwhile, false, 0},
+    // New bytes behind old ones: a write in pieces whose first count was wrong.
+    {"the old first half, then the new",
+     [](const std::string& o, const std::string& w) { return o.substr(0, 35) + w.substr(35); }, 0,
+     true, 1},
+    {"the new record with one byte of another's",
+     [](const std::string&, const std::string& w) {
+         std::string b = w;
+         b[40] = 'G';
+         return b;
+     },
+     ioChangedMeanwhile, false, 0},
+};
+
+class PutBackRules : public DataFileRules, public testing::WithParamInterface<PutBackCase> {};
+
+TEST_P(PutBackRules, TheOldRecordGoesBackOnlyOverWhatThisRunStored) {
+    const PutBackCase& c = GetParam();
+    const std::string old = before.substr(recordSize, recordSize);
+    const std::string written = recordBytes(newRaider());
+    const std::string left = c.left(old, written);
+    fake.bytes.replace(recordSize, recordSize, left);
+    putBackRecord(file, 1, recordOf(old), newRaider());
+    EXPECT_EQ(ioResult(), c.error);
+    EXPECT_EQ(fake.bytes.substr(recordSize, recordSize), c.oldBack ? old : left);
+    EXPECT_EQ(fake.writes, c.writes);
+    EXPECT_EQ(fake.bytes.substr(0, recordSize), before.substr(0, recordSize));
+    EXPECT_EQ(fake.bytes.substr(2 * recordSize), before.substr(2 * recordSize));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PutBackRules, testing::ValuesIn(putBackCases),
+                         [](const auto& row) { return caseName(row.param.what); });
+
+TEST_F(DataFileRules, APutBackThatCannotReadTheSlotLeavesItAsItIs) {
+    const std::string written = recordBytes(newRaider());
+    fake.bytes.replace(recordSize, recordSize, written);
+    fake.readBackError = 5;
+    putBackRecord(file, 1, newRaider(), raiderRecord({.name = "Other"}));
+    EXPECT_EQ(ioResult(), 5);
+    EXPECT_EQ(fake.writes, 0);
+
+    fake.readBackError = 0;
+    fake.bytes.resize(recordSize + 30); // cut short by another program
+    putBackRecord(file, 1, raiderRecord({.name = "Old"}), newRaider());
+    EXPECT_EQ(ioResult(), ioChangedMeanwhile);
+    EXPECT_EQ(fake.writes, 0);
+    EXPECT_EQ(fake.bytes.size(), size_t{recordSize + 30});
+}
 
 TEST_F(DataFileRules, LocksTakeTheSlotsSeventyBytesAndOnlyAnotherProgramsLockRefuses) {
     struct Case {
@@ -422,7 +585,7 @@ TEST_F(DataFileRules, OutputIntoTheDataFileItselfEndsTheRunWithALineOnTheOtherSt
         {other, other, data, 0, 0, nullptr},
         {data, none, data, 202, 2, "standard output is VORNAKIL.DAT itself: nothing written"},
         {none, data, data, 202, 1, "standard error is VORNAKIL.DAT itself: nothing written"},
-        {data, data, data, 202, 0, nullptr}, // nowhere left to say it
+        {data, data, data, 202, 0, nullptr},    // nowhere left to say it
         {{4, 2, 1}, none, data, 0, 0, nullptr}, // the same number on another device
         // A stream whose device the system cannot tell (Wine, for a handed-down file).
         {{0, 2, 1}, none, data, 202, 2, "standard output is VORNAKIL.DAT itself: nothing written"},

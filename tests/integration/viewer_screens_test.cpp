@@ -226,6 +226,10 @@ uint16_t seekInFile(int, int64_t offset) {
     filePosition = offset;
     return 0;
 }
+uint16_t threeRecords(int, int64_t& bytes) {
+    bytes = 3 * recordSize;
+    return 0;
+}
 Moved readRefusedWhileLocked(int, uint8_t* bytes, size_t size) {
     if (slotOneLocked && filePosition == recordSize)
         return {0, 33, true};
@@ -240,6 +244,7 @@ TEST_F(ViewerScreens, ASlotAnotherProgramHoldsShowsAsInUseAndIsReadAgain) {
     filePrimitives.lockRange = lockAsTheSystemKeepsIt;
     filePrimitives.unlockRange = noUnlock;
     filePrimitives.seekTo = seekInFile;
+    filePrimitives.size = threeRecords;
     filePrimitives.readHere = readRefusedWhileLocked;
     viewer::dataFile.isOpen = true;
     viewer::fileRecords = 3;
