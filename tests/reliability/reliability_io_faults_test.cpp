@@ -432,9 +432,9 @@ const CreatorFault creatorFaults[] = {
      "",
      SlotOne::written},
     {"close fails", "close:error=EIO", {}, 0, CreatorScreen::statistics, "", SlotOne::written},
-    // A file size limit makes the kernel itself store part of a write: at 80 bytes the
-    // record's first 10 bytes go in and the rest fails with EFBIG. Putting the old record
-    // back stores the same first bytes, so slot 1 is whole again.
+    // A file size limit would make the kernel itself store part of a write (at 80 bytes the
+    // record's first 10 bytes, then EFBIG): the limit is found before the first byte, and
+    // nothing is written (the test below shows no write is made).
     {"file size limit 1 byte into slot 1",
      "",
      {"/usr/bin/prlimit", "--fsize=71"},
@@ -569,6 +569,84 @@ TEST_F(FaultRun, AnotherProgramsWriteDuringTheSyncIsLeftInTheFile) {
     EXPECT_TRUE(after() == expected) << "the game's record is not in slot 1";
 }
 
+// The sync fails after a while, and meanwhile the game writes its own record into slot 1:
+// the creator finds in slot 1 what it did not store and leaves the game's record there,
+// rather than putting its old one back over it.
+TEST_F(FaultRun, APutBackNeverUndoesTheGamesWriteDuringAFailedSync) {
+    if (!straceWorks())
+        GTEST_SKIP() << straceSkipReason();
+    PtySession s;
+    ASSERT_TRUE(start(s, "creator", "fdatasync:error=EIO:delay_enter=1500000"));
+    ASSERT_TRUE(writeTraced(tracePath()));
+    ASSERT_TRUE(s.running()) << "the creator ended before its sync was slowed";
+    const std::string moved = raider("Raider 1", 999);
+    writeSlotOneAsTheGame(dataPath(), moved);
+
+    EXPECT_EQ(s.waitForExit(), slotChangedStatus) << s.dump();
+    EXPECT_TRUE(injected());
+    EXPECT_EQ(s.rowText(11).substr(20, changedLine.size()), changedLine) << s.dump();
+    std::string expected = before;
+    expected.replace(70, 70, moved);
+    EXPECT_TRUE(after() == expected) << "the game's record is not in slot 1";
+}
+
+// Under a file size limit inside slot 1 the kernel would store the record's first bytes
+// and refuse the rest, and a SIGKILL before the put-back would leave slot 1 torn: the limit
+// is found first and no write on the file is made at all.
+TEST_F(FaultRun, AFileSizeLimitInsideSlotOneIsFoundBeforeAnyWrite) {
+    if (!straceWorks())
+        GTEST_SKIP() << straceSkipReason();
+    for (const char* limit : {"--fsize=71", "--fsize=80", "--fsize=139"}) {
+        SCOPED_TRACE(limit);
+        writeFileBytes(dataPath(), before);
+        PtySession s;
+        // The tracer outside the limit, or its own trace would meet it.
+        const std::vector<std::string> wrapper = {"/usr/bin/strace",
+                                                  "-f",
+                                                  "-o",
+                                                  tracePath(),
+                                                  "-P",
+                                                  fs::canonical(dataPath()).string(),
+                                                  "-P",
+                                                  "VORNAKIL.DAT",
+                                                  "/usr/bin/prlimit",
+                                                  limit};
+        ASSERT_TRUE(start(s, "creator", "", wrapper));
+        EXPECT_EQ(s.waitForExit(), EFBIG) << s.dump();
+        expectCreatorScreen(s, CreatorScreen::writeError, "");
+        const std::string trace = readFileBytes(tracePath()).value_or("");
+        EXPECT_NE(trace.find("read("), std::string::npos) << "no trace of the run:\n" << trace;
+        EXPECT_EQ(trace.find(" write("), std::string::npos) << trace;
+        EXPECT_EQ(trace.find("pwrite"), std::string::npos) << trace;
+        EXPECT_TRUE(after() == before);
+    }
+}
+
+// The file is cut short while the creator makes sure of the room for its write, the last
+// call but the length's look before the write: nothing is written, the file stays short.
+TEST_F(FaultRun, AFileCutShortJustBeforeTheWriteIsNeverMadeLonger) {
+    if (!straceWorks())
+        GTEST_SKIP() << straceSkipReason();
+    PtySession s;
+    ASSERT_TRUE(start(s, "creator", "fallocate:delay_enter=1500000"));
+    ASSERT_TRUE(s.waitUntil([&] { return statisticsShown(s); })) << s.dump();
+    ASSERT_EQ(truncate(dataPath().c_str(), 100), 0);
+    EXPECT_EQ(s.waitForExit(), slotChangedStatus) << s.dump();
+    EXPECT_TRUE(injected("(DELAYED)"));
+    EXPECT_TRUE(after() == before.substr(0, 100)) << "the file is " << after().size() << " bytes";
+}
+
+// A file whose size is 0 though its reads give bytes (one of /proc's) holds no records: the
+// creator takes the short-file path, as for an empty file, and writes nothing.
+TEST_F(FaultRun, AFileWhoseSizeIsNothingHoldsNoRaiders) {
+    fs::remove(dataPath());
+    fs::create_symlink("/proc/self/environ", dataPath());
+    PtySession s;
+    ASSERT_TRUE(start(s, "creator", "", untraced));
+    EXPECT_EQ(s.waitForExit(), 100) << s.dump();
+    expectCreatorScreen(s, CreatorScreen::runtimeError, "Runtime error 100 at 0001:01C2.");
+}
+
 // The game saves by cutting the file short (to nothing, or to slot 0 alone) after the
 // creator has read slot 1: the creator writes nothing into the shorter file, says another
 // program changed slot 1 and ends 201, the file left as the game left it.
@@ -634,7 +712,8 @@ testing::AssertionResult nameLooksTraced(const std::string& tracePath, size_t co
     for (int i = 0; i < 500; ++i) {
         trace = readFileBytes(tracePath).value_or("");
         size_t seen = 0;
-        for (size_t at = trace.find("newfstatat(AT_FDCWD, \"VORNAKIL.DAT\""); at != std::string::npos;
+        for (size_t at = trace.find("newfstatat(AT_FDCWD, \"VORNAKIL.DAT\"");
+             at != std::string::npos;
              at = trace.find("newfstatat(AT_FDCWD, \"VORNAKIL.DAT\"", at + 1))
             ++seen;
         if (seen >= count)
@@ -916,8 +995,8 @@ TEST_F(EveryCallFails, CreatorReportsEachFailureOnItsPath) {
             // Only the close may fail unnoticed, once the record is on disk, and a lock:
             // where locks are refused the run goes on unlocked. So may the two first looks
             // at the file, which tell whether the output goes into it: the open looks again.
-            const bool outputCheck = inject == "newfstatat:error=EIO:when=1" ||
-                                     inject == "newfstatat:error=EIO:when=2";
+            const bool outputCheck =
+                inject == "newfstatat:error=EIO:when=1" || inject == "newfstatat:error=EIO:when=2";
             EXPECT_TRUE(inject.starts_with("close") || outputCheck ||
                         injectedCall().find("F_OFD_SETLK") != std::string::npos)
                 << injectedCall() << "\n"
