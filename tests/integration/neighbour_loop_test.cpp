@@ -9,7 +9,7 @@
 //   changed, and slot 1 the record the neighbour left there or the new raider, whole;
 // - every other entry of the folder as the neighbour left it, and no entry made;
 // - status 0 only where the file the name now leads to holds the new raider in slot 1
-//   (unless the neighbour acted after every call that could have seen it);
+//   (unless the neighbour acted after the creator had read its record back);
 // - every wait within its bound.
 #include <gtest/gtest.h>
 
@@ -46,10 +46,10 @@ constexpr int callLimit = 400;
 struct Row {
     const char* what;
     Neighbour neighbour;
-    // The calls that could see what the neighbour does. A change made after the last of them
-    // no program can see: where a run ends 0 all the same, the file need not hold the new
-    // raider. Empty where every run must keep that rule.
-    const char* seenBy;
+    // What the neighbour does is the creator's to see up to its read-back of the record it
+    // wrote; after that no program can see it, and a run that ends 0 all the same need not
+    // leave the new raider where the name leads. Otherwise every run must keep that rule.
+    bool unseenAfterReadBack;
     bool (*available)();
     const char* unavailable;
     bool nameIsLink = false; // VORNAKIL.DAT is a link to game.dat from the start
@@ -64,26 +64,24 @@ void PrintTo(const Row& row, std::ostream* os) {
 }
 
 const Row rows[] = {
-    {"the game writes slot 1", Neighbour::gameWritesSlotOne, "readHere readAt", always, ""},
-    {"the game cuts the file to 0 bytes", Neighbour::truncatesTo0, "size readHere readAt", always,
-     ""},
-    {"the game cuts the file to 70 bytes", Neighbour::truncatesTo70, "size readHere readAt", always,
-     ""},
-    {"the game cuts the file to 100 bytes", Neighbour::truncatesTo100, "size readHere readAt",
-     always, ""},
-    {"the game appends a record", Neighbour::appends, "", always, ""},
-    {"the game saves a new file by rename", Neighbour::savesByRename, "identity nameIdentity",
-     always, ""},
-    {"another user swaps the link", Neighbour::swapsLink, "nameIdentity", linksCanBeSwapped,
+    {"the game writes slot 1", Neighbour::gameWritesSlotOne, true, always, ""},
+    {"the game cuts the file to 0 bytes", Neighbour::truncatesTo0, true, always, ""},
+    {"the game cuts the file to 70 bytes", Neighbour::truncatesTo70, true, always, ""},
+    {"the game cuts the file to 100 bytes", Neighbour::truncatesTo100, true, always, ""},
+    {"the game appends a record", Neighbour::appends, false, always, ""},
+    {"the game saves a new file by rename", Neighbour::savesByRename, true, always, ""},
+    {"another user swaps the link", Neighbour::swapsLink, true, linksCanBeSwapped,
      "symbolic links need privileges here", true},
-    {"another program locks slot 1", Neighbour::locksSlotOne, "", always, ""},
-    {"the call fails with EIO", Neighbour::failsEio, "", always, ""},
-    {"the call fails with ENOSPC", Neighbour::failsEnospc, "", always, ""},
-    {"the call fails with EDQUOT", Neighbour::failsEdquot, "", always, ""},
-    {"the call fails with EFBIG", Neighbour::failsEfbig, "", always, ""},
-    {"a signal interrupts the call", Neighbour::interrupts, "", always, ""},
-    {"the disk fails from the call on", Neighbour::diskFailsFromHere, "", always, ""},
-    {"SIGKILL", Neighbour::kills, "", killCanBeTried, "no SIGKILL here"},
+    {"another program locks slot 1", Neighbour::locksSlotOne, false, always, ""},
+    {"the call fails with EIO", Neighbour::failsEio, false, always, ""},
+    {"the call fails with ENOSPC", Neighbour::failsEnospc, false, always, ""},
+    {"the call fails with EDQUOT", Neighbour::failsEdquot, false, always, ""},
+    {"the call fails with EFBIG", Neighbour::failsEfbig, false, always, ""},
+    {"the game writes slot 1 during a call that fails with EIO", Neighbour::gameWritesDuringFailure,
+     true, always, ""},
+    {"a signal interrupts the call", Neighbour::interrupts, false, always, ""},
+    {"the disk fails from the call on", Neighbour::diskFailsFromHere, false, always, ""},
+    {"SIGKILL", Neighbour::kills, false, killCanBeTried, "no SIGKILL here"},
 };
 
 // A folder's entries: a file's bytes, or where a link leads.
@@ -149,6 +147,7 @@ Expected expectedAfter(const Row& row, bool acted) {
     if (acted) {
         switch (row.neighbour) {
         case Neighbour::gameWritesSlotOne:
+        case Neighbour::gameWritesDuringFailure:
             data.replace(slotStart, slotEnd - slotStart, gameRecordBytes());
             break;
         case Neighbour::truncatesTo0:
@@ -322,6 +321,13 @@ bool cutInsideTheWrite(const Row& row, int call, const Notes& n) {
            seesCut(n.calls[call - 2]);
 }
 
+// The neighbour acted after the creator read back the record it wrote.
+bool afterReadBack(int call, const Notes& n) {
+    const auto before = n.calls.begin() + std::min<ptrdiff_t>(call - 1, std::ssize(n.calls));
+    const auto write = std::find(n.calls.begin(), before, "writeHere");
+    return std::find(write, before, "readAt") != before;
+}
+
 std::vector<std::string> problemsOf(const Row& row, int call, const Outcome& r) {
     std::vector<std::string> problems;
     const Notes& n = r.notes;
@@ -365,14 +371,8 @@ std::vector<std::string> problemsOf(const Row& row, int call, const Outcome& r) 
     }
 
     // Status 0: the raider whole where the name leads.
-    const std::string seenBy = row.seenBy;
-    const bool seenLater =
-        seenBy.empty() ||
-        std::any_of(n.calls.begin() + std::min<ptrdiff_t>(call - 1, std::ssize(n.calls)),
-                    n.calls.end(), [&](const std::string& name) {
-                        return (" " + seenBy + " ").find(" " + name + " ") != std::string::npos;
-                    });
-    if (!r.end.killed && r.end.status == 0 && (!n.acted || seenLater)) {
+    const bool unseen = row.unseenAfterReadBack && n.acted && afterReadBack(call, n);
+    if (!r.end.killed && r.end.status == 0 && !unseen) {
         const std::optional<std::string> named = namedFile(r.folder);
         if (!named || !n.wrote || slotPart(*named) != *n.wrote)
             problems.push_back("status 0, but the file the name leads to holds " +
@@ -446,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(Neighbours, NeighbourLoop, testing::ValuesIn(rows),
 
 // The run the others are told from: nobody acts, and the raider is written whole.
 TEST_F(NeighbourRun, UndisturbedRunWritesTheRaiderWhole) {
-    const Row undisturbed{"nobody", Neighbour::none, "", always, ""};
+    const Row undisturbed{"nobody", Neighbour::none, false, always, ""};
     const Outcome r = runOnce(undisturbed, 0);
     EXPECT_EQ(r.end.status, 0) << childOutput();
     ASSERT_TRUE(r.notes.wrote);

@@ -21,9 +21,10 @@ enum class Neighbour {
     failsEnospc,
     failsEdquot,
     failsEfbig,
-    interrupts,        // a signal arrives during the call
-    diskFailsFromHere, // this call and every one after it fail with EIO
-    kills,             // SIGKILL just before the call
+    gameWritesDuringFailure, // the game writes slot 1 while the call runs, which fails with EIO
+    interrupts,              // a signal arrives during the call
+    diskFailsFromHere,       // this call and every one after it fail with EIO
+    kills,                   // SIGKILL just before the call
 };
 
 struct RunCase {

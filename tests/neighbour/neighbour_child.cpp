@@ -80,6 +80,7 @@ bool saveByRename() {
 bool neighbourActs() {
     switch (run.neighbour) {
     case Neighbour::gameWritesSlotOne:
+    case Neighbour::gameWritesDuringFailure:
         return putBytes("r+b", 70, gameRecordBytes());
     case Neighbour::truncatesTo0:
         return cutTo(0);
@@ -103,6 +104,7 @@ bool neighbourActs() {
 uint16_t failureOf(Neighbour n) {
     switch (n) {
     case Neighbour::failsEio:
+    case Neighbour::gameWritesDuringFailure:
     case Neighbour::diskFailsFromHere:
         return failureCode(Failure::io);
     case Neighbour::failsEnospc:
@@ -135,7 +137,9 @@ Answer beforeCall(const char* name) {
     if (run.neighbour == Neighbour::kills)
         killThisProcess();
     if (const uint16_t error = failureOf(run.neighbour)) {
-        note("acted 1");
+        const bool gameWrote =
+            run.neighbour != Neighbour::gameWritesDuringFailure || neighbourActs();
+        note(gameWrote ? "acted 1" : "acted 0");
         return {error, false};
     }
     if (run.neighbour == Neighbour::interrupts) {
