@@ -6,6 +6,8 @@
 #include "console.h"
 
 void (*slotWaitPause)(int ms) = pause;
+std::chrono::steady_clock::time_point (*slotWaitNow)() = std::chrono::steady_clock::now;
+void (*slotWaitOpen)(VornakilFile& f, FileAccess access) = openDataFile;
 
 namespace {
 
