@@ -275,11 +275,12 @@ struct StopCase {
 };
 
 TEST(SlotLockWait, TimeStoppedDoesNotCount) {
+    // The deadline moves to 65,005 or 65,020 ms; the tries keep to their 25 ms steps from
+    // 60,250 and 60,245 ms, so the last starts at 65,000 and the wait ends as it would
+    // without the stop, a minute later. Counting the stop would end it after 11 tries.
     const StopCase cases[] = {
-        // 5,020 ms as without the stop, and the minute and the 5 ms pause it came in.
-        {"stopped during the tenth pause", 10, 0, "tries 201, last at 65005, took 65025"},
-        // The same, and the minute and the 20 ms call it came in.
-        {"stopped during the tenth call", 0, 10, "tries 201, last at 65020, took 65040"},
+        {"stopped during the tenth pause", 10, 0, "tries 201, last at 65000, took 65020"},
+        {"stopped during the tenth call", 0, 10, "tries 201, last at 65000, took 65020"},
     };
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.what);
