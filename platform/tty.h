@@ -69,6 +69,10 @@ constexpr int ttyHangUpSignal = 1;
 
 // The next signal noted and not yet taken, or 0.
 int ttyTakeSignal();
+// How many times the process has been continued (SIGCONT) since signals were first noted,
+// whether after Ctrl-Z or another program's stop: a stop is known only by the continue that
+// ends it. Always 0 where the system stops no console program (Windows).
+unsigned ttyContinues();
 // True when a signal has been noted and not yet taken; cheap enough for every write.
 bool ttySignalNoted();
 // Ctrl-Z: gives the terminal back, stops the process; when continued, takes the terminal

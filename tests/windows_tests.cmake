@@ -61,7 +61,8 @@ windows_unit_test(data_file_rules_test SOURCES integration/data_file_rules_test.
 
 # The bounded waits for the data file against the clock, with the Windows console's own.
 windows_unit_test(slot_lock_wait_test SOURCES integration/slot_lock_wait_test.cpp
-                  INCLUDES ${VORNAKIL_PLATFORM_SHARED_DIR} LIBRARIES vornakil_console)
+                  INCLUDES ${VORNAKIL_PLATFORM_SHARED_DIR}
+                  LIBRARIES vornakil_console windows_test_support)
 
 # The viewer's screens, a slot another program holds among them, over the Windows console.
 windows_unit_test(viewer_screens_test SOURCES integration/viewer_screens_test.cpp

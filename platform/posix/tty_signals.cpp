@@ -16,6 +16,8 @@ const int notedSignals[] = {SIGINT,   SIGTERM, SIGHUP,    SIGQUIT, SIGTSTP,   SI
                             SIGXCPU,  SIGPOLL, SIGSTKFLT, SIGPWR};
 volatile sig_atomic_t noted[NSIG];
 volatile sig_atomic_t anyNoted;
+// Only the handler adds to it, and a handler is not run again for SIGCONT while it runs.
+volatile sig_atomic_t continues;
 // A signal is noted that the console acts on by giving the terminal back: every one but a
 // resize and a continue. Output is then cut short rather than waited for.
 volatile sig_atomic_t givingBack;
@@ -33,6 +35,8 @@ void noteSignal(int sig) {
     int savedErrno = errno;
     noted[sig] = 1;
     anyNoted = 1;
+    if (sig == SIGCONT)
+        continues = continues + 1;
     if (givesTerminalBack(sig)) {
         givingBack = 1;
         const int flags = flagsForHandler;
@@ -105,6 +109,10 @@ void dieBySignal(int sig) {
 
 bool ttySignalNoted() {
     return anyNoted != 0;
+}
+
+unsigned ttyContinues() {
+    return static_cast<unsigned>(continues);
 }
 
 int ttyTakeSignal() {

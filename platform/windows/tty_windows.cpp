@@ -470,6 +470,10 @@ bool ttySignalNoted() {
     return anyNoted;
 }
 
+unsigned ttyContinues() {
+    return 0;
+}
+
 // Windows has no stop of a console program: nothing to give back.
 void ttySuspend(const Screen& s) {
     ttyRepaintAll();

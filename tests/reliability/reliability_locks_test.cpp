@@ -207,6 +207,74 @@ TEST_F(LockHeld, ACreatorWritesBesideAViewerOnSlotOnesPage) {
     EXPECT_EQ(viewer.waitForExit(milliseconds(1000)), 0) << viewer.dump();
 }
 
+// Each lock call slowed to 20 ms (strace, on the data file's calls alone), as over a network
+// file system: the waits still end by their deadlines, the time inside the calls counted.
+// Counting the pauses alone, the creator gave up after 24.5 s and the viewer's page came
+// after 2.6 s.
+class SlowLockCalls : public LockHeld {
+  protected:
+    testing::AssertionResult startSlowed(PtySession& s, const std::string& program) {
+        PtyOptions o;
+        o.workDir = work;
+        // LeakSanitizer cannot run under a tracer.
+        o.env = {"HOME=" + home, "XDG_CONFIG_HOME", "ALSA_CONFIG_PATH", "ALSA_CONFIG_DIR",
+                 "ASAN_OPTIONS=detect_leaks=0"};
+        o.args = {"-f",
+                  "-o",
+                  tracePath(),
+                  "-P",
+                  fs::canonical(dataPath()).string(),
+                  "-e",
+                  "inject=fcntl:delay_enter=20000"};
+        for (const std::string& word : launchCommand(programPath(program)))
+            o.args.push_back(word);
+        return s.start("/usr/bin/strace", o);
+    }
+
+    std::string tracePath() const { return home + "/trace.txt"; }
+
+    bool delayed() const {
+        return readFileBytes(tracePath()).value_or("").find("(DELAYED)") != std::string::npos;
+    }
+};
+
+TEST_F(SlowLockCalls, CreatorGivesUpAfterFiveSeconds) {
+    if (!straceWorks())
+        GTEST_SKIP() << straceSkipReason();
+    ASSERT_TRUE(holdLock("ofd", "slot1"));
+    PtySession s;
+    ASSERT_TRUE(startSlowed(s, "creator"));
+    ASSERT_TRUE(s.waitForText(waitingRow.substr(16), 8, milliseconds(2000)));
+    const Clock::time_point waiting = Clock::now();
+    EXPECT_EQ(s.waitForExit(milliseconds(8000)), slotInUseStatus) << s.dump();
+    const auto waited = std::chrono::duration_cast<milliseconds>(Clock::now() - waiting);
+    std::cout << "[ timing ] the creator ended " << waited.count() << " ms after its line\n";
+    EXPECT_GE(waited.count(), 4500) << "the creator did not wait for the lock";
+    EXPECT_LE(waited.count(), 7000);
+    EXPECT_EQ(s.rowText(8), gaveUpRow) << s.dump();
+    EXPECT_TRUE(after() == before) << "the creator changed the data file";
+    EXPECT_TRUE(delayed()) << "no lock call was slowed";
+}
+
+TEST_F(SlowLockCalls, ViewerShowsItsPageAfterHalfASecond) {
+    if (!straceWorks())
+        GTEST_SKIP() << straceSkipReason();
+    ASSERT_TRUE(holdLock("ofd", "slot1"));
+    PtySession s;
+    ASSERT_TRUE(startSlowed(s, "viewer"));
+    // The banner is shown at the wait's first pause.
+    ASSERT_TRUE(s.waitForText("Vornakil Viewer", 0, milliseconds(2000)));
+    const Clock::time_point waiting = Clock::now();
+    ASSERT_TRUE(pageShown(s, 1, milliseconds(4000)));
+    const auto waited = std::chrono::duration_cast<milliseconds>(Clock::now() - waiting);
+    std::cout << "[ timing ] the page came " << waited.count() << " ms after the banner\n";
+    EXPECT_LE(waited.count(), 1500);
+    s.sendBytes("q");
+    EXPECT_EQ(s.waitForExit(milliseconds(2000)), 0) << s.dump();
+    EXPECT_TRUE(after() == before) << "the viewer changed the data file";
+    EXPECT_TRUE(delayed()) << "no lock call was slowed";
+}
+
 // Another program holds a lease on the file (a network file system's delegation, a file
 // server's oplock) and gives it up when asked: both programs wait for it to, and then run
 // as they always do. A read lease stands in the creator's way alone, a write lease in both.
