@@ -36,9 +36,8 @@ namespace fs = std::filesystem;
 
 constexpr size_t slotStart = 70;
 constexpr size_t slotEnd = 140;
-// The creator's wait for slot 1, and the pause between its tries.
+// The creator's wait for slot 1.
 constexpr int slotWaitMs = 5000;
-constexpr int retryMs = 5;
 constexpr int slotInUseStatus = 200;
 // Far beyond any run: a loop that gets here is not ending.
 constexpr int callLimit = 400;
@@ -380,15 +379,15 @@ std::vector<std::string> problemsOf(const Row& row, int call, const Outcome& r) 
     }
 
     // The waits.
-    if (n.pausedMs > slotWaitMs + retryMs)
+    if (n.pausedMs > slotWaitMs)
         problems.push_back("waited " + std::to_string(n.pausedMs) + " ms");
     const bool lockedBeforeCreator = row.neighbour == Neighbour::locksSlotOne && n.acted &&
                                      std::find(n.calls.begin(), n.calls.begin() + (call - 1),
                                                "lockRange") == n.calls.begin() + (call - 1);
-    if (lockedBeforeCreator && r.end.status != slotInUseStatus)
+    if (lockedBeforeCreator && (r.end.status != slotInUseStatus || n.pausedMs != slotWaitMs))
         problems.push_back("slot 1 held by another program: status " +
                            std::to_string(r.end.status) + " after a wait of " +
-                           std::to_string(n.pausedMs) + " ms, not 200");
+                           std::to_string(n.pausedMs) + " ms, not 200 after 5000 ms");
     return problems;
 }
 

@@ -10,7 +10,6 @@
 #include <iterator>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include "creator.h"
 #include "file_primitives.h"
@@ -260,11 +259,17 @@ void sayOnStandardStream(int stream, const char* text) {
         platformCalls.sayOnStandardStream(stream, text);
 }
 
-// The waits' pauses. Until the waits take their time from a clock a test can stand in for,
-// the pause must really last: a wait measures it by the monotonic clock.
+// The waits' clock and pauses: a pause moves the clock on by what it was asked for, and takes
+// no time. Only pauses move it, so the pauses noted are the whole of a wait.
+std::chrono::steady_clock::time_point fakeNow{};
+
+std::chrono::steady_clock::time_point nowStandIn() {
+    return fakeNow;
+}
+
 void pauseStandIn(int ms) {
     note("paused " + std::to_string(ms));
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    fakeNow += std::chrono::milliseconds(ms);
 }
 
 // Also at the exit a lost output makes (exitProgram). The run-time error report ends the
@@ -314,6 +319,7 @@ void runCase(const RunCase& c) {
                       standardStreamIdentity,
                       sayOnStandardStream};
     slotWaitPause = pauseStandIn;
+    slotWaitNow = nowStandIn;
     std::atexit(finish);
     creator::fixCredits();
     const int status = creator::rewriteSlotOne();
