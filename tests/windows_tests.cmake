@@ -59,6 +59,15 @@ windows_unit_test(data_file_rules_test SOURCES integration/data_file_rules_test.
                   INCLUDES ${VORNAKIL_PLATFORM_SHARED_DIR}
                   LIBRARIES vornakil_platform windows_test_support)
 
+# The creator's whole data-file sequence once per call, a neighbour acting just before it:
+# this program starts itself again for each run, the Windows platform's own calls beneath.
+windows_unit_test(neighbour_loop_test
+                  SOURCES integration/neighbour_loop_test.cpp neighbour/neighbour_case.cpp
+                          neighbour/neighbour_child.cpp neighbour/neighbour_system_windows.cpp
+                          neighbour/silent_speaker.cpp
+                  INCLUDES ${VORNAKIL_PLATFORM_SHARED_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/neighbour
+                  LIBRARIES creator_lib windows_test_support)
+
 # The bounded waits for the data file against the clock, with the Windows console's own.
 windows_unit_test(slot_lock_wait_test SOURCES integration/slot_lock_wait_test.cpp
                   INCLUDES ${VORNAKIL_PLATFORM_SHARED_DIR}

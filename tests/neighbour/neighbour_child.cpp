@@ -70,10 +70,10 @@ bool saveByRename() {
         if (!out.flush())
             return false;
     }
-    fs::rename(fresh, dataFileEntry, error);
-    if (error)
-        fs::remove(fresh, error);
-    return !error || !fs::exists(fresh);
+    if (renameOver(fresh, dataFileEntry))
+        return true;
+    fs::remove(fresh, error);
+    return false;
 }
 
 bool neighbourActs() {

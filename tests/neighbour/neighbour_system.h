@@ -27,6 +27,10 @@ std::string caseGivenToChild();
 bool takeLockElsewhere(const char* name);
 void releaseLockElsewhere();
 
+// Renames `from` over `to` in one step, as a game saving a new file does. (MinGW's
+// std::filesystem::rename may copy instead, into the very file open.) False when refused.
+bool renameOver(const char* from, const char* to);
+
 // Whether a link can be swapped here (symbolic links need privileges on Windows).
 bool linksCanBeSwapped();
 // Replaces the link `link` with one to `target` in a single step (a rename over it), owned by

@@ -72,6 +72,10 @@ void releaseLockElsewhere() {
     lockHolder = -1;
 }
 
+bool renameOver(const char* from, const char* to) {
+    return rename(from, to) == 0;
+}
+
 bool linksCanBeSwapped() {
     return true;
 }

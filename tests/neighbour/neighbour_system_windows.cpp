@@ -14,6 +14,9 @@ constexpr const char* caseVariable = "VORNAKIL_NEIGHBOUR_CASE";
 
 HANDLE lockHolder = INVALID_HANDLE_VALUE;
 
+// ERROR_DISK_QUOTA_EXCEEDED, which MinGW's headers do not name.
+constexpr uint16_t diskQuotaExceeded = 1295;
+
 std::wstring thisProgram() {
     std::wstring path(32768, L'\0');
     const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
@@ -87,6 +90,10 @@ void releaseLockElsewhere() {
     lockHolder = INVALID_HANDLE_VALUE;
 }
 
+bool renameOver(const char* from, const char* to) {
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
 bool linksCanBeSwapped() {
     return false;
 }
@@ -111,7 +118,7 @@ uint16_t failureCode(Failure f) {
     case Failure::noSpace:
         return ERROR_DISK_FULL;
     case Failure::quota:
-        return ERROR_DISK_QUOTA_EXCEEDED;
+        return diskQuotaExceeded;
     case Failure::tooLarge:
         return ERROR_FILE_TOO_LARGE;
     }
