@@ -223,6 +223,7 @@ struct Outcome {
     ChildEnd end;
     Notes notes;
     Folder folder;
+    std::string output; // what the child wrote on its standard output and error
 };
 
 std::string slotPart(const std::string& bytes) {
@@ -300,10 +301,9 @@ class NeighbourRun : public testing::Test {
                            (side / outputFileName).string());
         r.notes = readNotes(side);
         r.folder = readFolder(game);
+        r.output = bytesOf(side / outputFileName);
         return r;
     }
-
-    std::string childOutput() { return bytesOf(root / "side" / outputFileName); }
 
     fs::path root;
 };
@@ -329,6 +329,10 @@ bool afterReadBack(int call, const Notes& n) {
 
 std::vector<std::string> problemsOf(const Row& row, int call, const Outcome& r) {
     std::vector<std::string> problems;
+    // A sanitizer's report ends the child with a status the creator has too (1).
+    if (r.output.find("Sanitizer") != std::string::npos ||
+        r.output.find(": runtime error:") != std::string::npos)
+        problems.push_back("a sanitizer reported (the output below)");
     const Notes& n = r.notes;
     if (!r.end.started)
         return {"the run could not be started"};
@@ -425,7 +429,7 @@ TEST_P(NeighbourLoop, EveryCallIndexKeepsTheRules) {
                 : 0;
         const std::vector<std::string> problems = problemsOf(row, call, r);
         EXPECT_TRUE(problems.empty())
-            << described(row, call, r, problems) << "\n  output: " << childOutput();
+            << described(row, call, r, problems) << "\n  output: " << r.output;
     }
     EXPECT_LT(call, callLimit) << "the runs never ended";
     EXPECT_GE(runs, 10) << "fewer calls than the creator's sequence has";
@@ -447,7 +451,7 @@ INSTANTIATE_TEST_SUITE_P(Neighbours, NeighbourLoop, testing::ValuesIn(rows),
 TEST_F(NeighbourRun, UndisturbedRunWritesTheRaiderWhole) {
     const Row undisturbed{"nobody", Neighbour::none, false, always, ""};
     const Outcome r = runOnce(undisturbed, 0);
-    EXPECT_EQ(r.end.status, 0) << childOutput();
+    EXPECT_EQ(r.end.status, 0) << r.output;
     ASSERT_TRUE(r.notes.wrote);
     EXPECT_EQ(r.notes.wrote->substr(0, 17), std::string("\x10Kaldo The Hunter", 17));
     std::string expected = initialFileBytes();
