@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -787,6 +788,29 @@ TEST_F(FaultRun, WhatIsSwappedInAfterTheCheckIsNeverOpened) {
             close(reader);
         ASSERT_EQ(unlink(dataPath().c_str()), 0);
     }
+}
+
+// Where /proc is not mounted (a chroot, a mount namespace), the object checked cannot be
+// opened through its descriptor there: the file is opened again by its entry, without
+// following a link, and both programs still find it; the creator writes its raider.
+TEST_F(FaultRun, WithoutProcTheFileIsStillFoundAndWritten) {
+    const std::vector<std::string> withoutProc = {
+        "/usr/bin/unshare", "--mount", "/bin/sh", "-c", "umount -l /proc && exec \"$@\"", "sh"};
+    if (std::system("/usr/bin/unshare --mount /bin/sh -c 'umount -l /proc' 2>/dev/null") != 0)
+        GTEST_SKIP() << "a mount namespace without /proc needs root (unshare --mount)";
+    PtySession creator;
+    ASSERT_TRUE(start(creator, "creator", "", withoutProc));
+    EXPECT_EQ(creator.waitForExit(), 0) << creator.dump();
+    const std::optional<VornakilRecord> shown = recordOnScreen(creator, recordInSlot(before, 1));
+    ASSERT_TRUE(shown.has_value()) << creator.dump();
+    EXPECT_TRUE(fileAsAllowed(before, after(), SlotOne::written, shown));
+
+    PtySession viewer;
+    ASSERT_TRUE(start(viewer, "viewer", "", withoutProc));
+    ASSERT_TRUE(viewer.waitUntil([&] { return viewer.findText("Kaldo The Hunter").has_value(); }))
+        << viewer.dump();
+    viewer.sendBytes("q");
+    EXPECT_EQ(viewer.waitForExit(), 0) << viewer.dump();
 }
 
 // In a folder anyone may write to, another user swaps root's link VORNAKIL.DAT for a link of
