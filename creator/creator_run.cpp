@@ -44,8 +44,11 @@ int reportNotFound(uint16_t error) {
     moveCursor(28, 10);
     writeText("------> Halting! <------");
     writeLine();
+    // The link the run would not follow, named as the walk spelled it; a long one is cut
+    // to the row.
     if (error == ioLinkRefused)
-        centreOnRow(11, "VORNAKIL.DAT is a link owned by another user: not followed");
+        centreOnRow(11, (dataFile.refusedLink + " is a link owned by another user: not followed")
+                            .substr(0, 80));
     playBuzz();
     drawFooterBox(2, 12, false);
     playBuzz();

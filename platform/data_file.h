@@ -16,7 +16,10 @@ enum class FileAccess { readOnly, readWrite };
 struct VornakilFile {
     bool isOpen = false;
     int handle = -1;
-    std::string name;       // the directory entry opened
+    std::string name; // the directory entry opened
+    // After an open refused with ioLinkRefused: the link that was not followed, as the name
+    // and the links before it spell it ("VORNAKIL.DAT", "game.dat", "sub/chain").
+    std::string refusedLink;
     uint16_t seekError = 0; // the error of a seek that left the position unknown, else 0
     // The file position as the last seek and the reads since left it (0 after the open).
     int64_t position = 0;
@@ -32,8 +35,9 @@ struct VornakilFile {
 constexpr uint16_t ioShortRead = 100;
 constexpr uint16_t ioShortWrite = 101;
 constexpr uint16_t ioNotOpen = 103;
-// The name is a link that a run which writes may not follow: it belongs neither to the user
-// running the program nor to the folder's owner. The open fails with it.
+// A link on the way to the file that a run which writes may not follow: it belongs neither to
+// the user running the program nor to root, and what it leads to is not its owner's. The
+// open fails with it, and names the link in the file object's refusedLink.
 constexpr uint16_t ioLinkRefused = 102;
 // Another program holds a lease on the file and has been asked to give it up: an open a
 // moment later may succeed.
@@ -45,8 +49,10 @@ constexpr uint16_t ioLeaseHeld = 104;
 constexpr uint16_t ioChangedMeanwhile = 201;
 
 // Opens the existing data file in the current directory; never creates it. Only a
-// regular file counts, and the open never blocks. For reading and writing, a link is
-// followed only when it belongs to the user running the program or to the folder's owner.
+// regular file counts, and the open never blocks. For reading and writing, each link on the
+// way (the name, the links it leads to, links among the target's folders) is followed only
+// when it belongs to the user running the program or to root, or leads to an object of the
+// link's own owner.
 void openDataFile(VornakilFile& f, FileAccess access);
 // Whole records in the file, at most INT32_MAX.
 int32_t recordCount(VornakilFile& f);

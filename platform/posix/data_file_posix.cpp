@@ -14,12 +14,9 @@
 
 #include "data_file_state.h"
 #include "file_primitives.h"
+#include "path_walk.h"
 
 namespace {
-
-void failWithErrno() {
-    failIo(static_cast<uint16_t>(errno));
-}
 
 constexpr std::string_view upperCaseDataFileName = "VORNAKIL.DAT";
 constexpr std::string_view lowerCaseDataFileName = "vornakil.dat";
@@ -39,163 +36,137 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
 
 // What a name stands for. A directory, a device or a link that leads nowhere is passed
 // over, so that it never hides the file under another spelling; a name that cannot be
-// looked at (an I/O error, say) ends the search, with errno set.
+// looked at (an I/O error, say) ends the search with its error.
 enum class NameHolds { file, other, unknown };
 
-NameHolds whatNameHolds(const std::string& name) {
-    struct stat st;
-    if (stat(name.c_str(), &st) == 0)
-        return S_ISREG(st.st_mode) ? NameHolds::file : NameHolds::other;
-    return errno == ENOENT || errno == ELOOP ? NameHolds::other : NameHolds::unknown;
+// Walks the name; on `file`, `walked` holds the regular file it stands for, open for looking
+// at only, and otherwise nothing. `error` is the walk's.
+NameHolds walkToFile(const std::string& name, WalkedName& walked, int& error) {
+    error = walkName(name, walked);
+    if (error == 0 && S_ISREG(walked.st.st_mode))
+        return NameHolds::file;
+    closeWalked(walked);
+    if (error == 0)
+        error = ENOENT;
+    return error == ENOENT || error == ELOOP || error == ENOTDIR ? NameHolds::other
+                                                                 : NameHolds::unknown;
+}
+
+// The names in the current directory that match the data file's without regard to case,
+// in byte order. Returns 0, or the error of the listing; `listable` is false when the
+// directory could not be listed at all.
+int matchingNames(std::vector<std::string>& names, bool& listable) {
+    DIR* dir = opendir(".");
+    listable = dir != nullptr;
+    if (dir == nullptr)
+        return errno;
+    errno = 0;
+    while (const dirent* entry = readdir(dir))
+        if (sameNameIgnoringCase(entry->d_name, dataFileName))
+            names.emplace_back(entry->d_name);
+    const int readError = errno;
+    closedir(dir);
+    // Upper case sorts before lower case, so byte order puts "VORNAKIL.DAT" first.
+    std::sort(names.begin(), names.end());
+    return readError;
+}
+
+// The first of the names that stands for a regular file. Returns 0, or the error: that of a
+// name that could not be looked at, else `none`.
+int firstFile(const std::vector<std::string>& names, int none, std::string& found,
+              WalkedName& walked) {
+    for (const std::string& name : names) {
+        found = name;
+        int error;
+        const NameHolds holds = walkToFile(found, walked, error);
+        if (holds != NameHolds::other)
+            return holds == NameHolds::file ? 0 : error;
+    }
+    return none;
 }
 
 // The directory entry to open: the exact name, else "VORNAKIL.DAT", else of the entries
 // whose names match without regard to case the first in byte order; only regular files
 // (or links to them) count. The names are tried first so that a directory that may be
 // searched but not listed still gives the file up; there "vornakil.dat", the spelling a
-// tool that lowers names leaves, is tried as well. Returns false with errno set when there
-// is none.
-bool findDataFileName(std::string& found) {
-    for (const std::string_view name : {dataFileName, upperCaseDataFileName}) {
-        found = name;
-        const NameHolds holds = whatNameHolds(found);
-        if (holds != NameHolds::other)
-            return holds == NameHolds::file;
-    }
-
-    DIR* dir = opendir(".");
-    if (dir == nullptr) {
-        const int listError = errno;
-        found = lowerCaseDataFileName;
-        const NameHolds holds = whatNameHolds(found);
-        if (holds == NameHolds::other)
-            errno = listError;
-        return holds == NameHolds::file;
-    }
-    std::vector<std::string> candidates;
-    errno = 0;
-    while (const dirent* entry = readdir(dir))
-        if (sameNameIgnoringCase(entry->d_name, dataFileName))
-            candidates.emplace_back(entry->d_name);
-    const int readError = errno;
-    closedir(dir);
-    if (readError != 0) {
-        errno = readError;
-        return false;
-    }
-    // Upper case sorts before lower case, so byte order puts "VORNAKIL.DAT" first.
-    std::sort(candidates.begin(), candidates.end());
-    for (const std::string& name : candidates) {
-        found = name;
-        const NameHolds holds = whatNameHolds(found);
-        if (holds != NameHolds::other)
-            return holds == NameHolds::file;
-    }
-    errno = ENOENT;
-    return false;
+// tool that lowers names leaves, is tried as well. Each name is walked once, and the file
+// found is held open: what is opened later is that very file. Returns 0, or the error.
+int findDataFile(std::string& found, WalkedName& walked) {
+    const std::vector<std::string> spelled = {std::string(dataFileName),
+                                              std::string(upperCaseDataFileName)};
+    const int byName = firstFile(spelled, ENOENT, found, walked);
+    if (byName != ENOENT)
+        return byName;
+    std::vector<std::string> listed;
+    bool listable = false;
+    const int listError = matchingNames(listed, listable);
+    if (!listable)
+        return firstFile({std::string(lowerCaseDataFileName)}, listError, found, walked);
+    if (listError != 0)
+        return listError;
+    return firstFile(listed, ENOENT, found, walked);
 }
 
 // An open interrupted by a signal (a window resized during a slow network open) is made
 // again.
-int openUninterrupted(const char* path, int flags) {
+int openUninterrupted(int at, const char* path, int flags) {
     int fd;
     do
-        fd = open(path, flags);
+        fd = openat(at, path, flags);
     while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+int statUninterrupted(int fd, struct stat& st) {
+    int result;
+    do
+        result = fstat(fd, &st);
+    while (result != 0 && errno == EINTR);
+    return result;
 }
 
 bool sameObject(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The rule the kernel keeps in sticky folders, kept in every folder by a run that writes:
-// a link is followed only where following it cannot be another user's doing, that is when
-// it belongs to the user running the program or to the folder's owner. Otherwise anyone
-// who may write to the folder could send the write to a file of the runner's choosing.
-bool mayFollowForWriting(const struct stat& link) {
-    struct stat folder;
-    return link.st_uid == geteuid() || (stat(".", &folder) == 0 && link.st_uid == folder.st_uid);
-}
-
-// The object the name stands for, open for looking at only (no device is opened, no FIFO
-// waits), and what it is: the file a link leads to, when the link may be followed.
-// Returns 0, or the error: ioLinkRefused for a link that may not be followed.
-uint16_t objectBehindName(const std::string& name, FileAccess access, int& fd, struct stat& st,
-                          bool& followed) {
-    fd = openUninterrupted(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return static_cast<uint16_t>(errno);
-    if (fstat(fd, &st) != 0)
-        return static_cast<uint16_t>(errno);
-    if (!S_ISLNK(st.st_mode))
-        return 0;
-    if (access == FileAccess::readWrite && !mayFollowForWriting(st))
-        return ioLinkRefused;
-    const struct stat link = st;
-    followed = true;
-    const int target = openUninterrupted(name.c_str(), O_PATH | O_CLOEXEC);
-    if (target < 0)
-        return static_cast<uint16_t>(errno);
-    close(fd);
-    fd = target;
-    // The name must still be the link that was checked, not one put in its place since.
-    struct stat now;
-    if (fstatat(AT_FDCWD, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
-        return static_cast<uint16_t>(errno);
-    if (!sameObject(now, link))
-        return ENOENT;
-    if (fstat(fd, &st) != 0)
-        return static_cast<uint16_t>(errno);
-    return 0;
-}
-
-// Opens the object checked itself, through its descriptor's name in /proc: the name in the
-// folder may have been swapped since (for a FIFO, a device, a link elsewhere), and a serial
-// line's or a tape's open has effects of its own. Where /proc is not there, or the object's
-// descriptor was the last one free, by the name (a link there not followed unless it was
-// checked), and then only the check after the open holds. Closes the object.
-int openChecked(int& object, const std::string& name, bool followed, int flags) {
-    const std::string self = "/proc/self/fd/" + std::to_string(object);
-    int fd = openUninterrupted(self.c_str(), flags);
+// Opens the object walked to itself, through its descriptor's name in /proc: the entry in
+// the folder may have been swapped since (for a FIFO, a device, a link elsewhere), and a
+// serial line's or a tape's open has effects of its own. Where /proc is not there, or the
+// walk's descriptors left none free, by its entry in the folder the walk held open, without
+// following a link; then only the check after the open holds, and what was swapped in
+// there in the meantime is opened before that check finds it no regular file and closes it.
+// Closes the object.
+int openChecked(WalkedName& walked, int flags) {
+    const std::string self = "/proc/self/fd/" + std::to_string(walked.object);
+    int fd = openUninterrupted(AT_FDCWD, self.c_str(), flags);
     const int error = errno;
     const bool noProc = fd < 0 && error == ENOENT && access("/proc/self/fd", F_OK) != 0;
     const bool noDescriptor = fd < 0 && error == EMFILE;
-    close(object);
-    object = -1;
+    close(walked.object);
+    walked.object = -1;
     if (noProc || noDescriptor)
-        return openUninterrupted(name.c_str(), flags | (followed ? 0 : O_NOFOLLOW));
+        return openUninterrupted(walked.folder, walked.entry.c_str(), flags | O_NOFOLLOW);
     errno = error;
     return fd;
 }
 
-// Opens the regular file the name stands for, without waiting: a FIFO opened for reading
-// would wait for a writer. Anything but a regular file is taken as no data file at all, and
-// is never opened but to be looked at. The file opened must be the one checked.
-uint16_t openRegularFile(const std::string& name, FileAccess access, int& opened) {
-    int object = -1;
-    struct stat st;
-    bool followed = false;
-    uint16_t error = objectBehindName(name, access, object, st, followed);
-    if (error == 0 && !S_ISREG(st.st_mode))
-        error = ENOENT;
-    int fd = -1;
-    if (error == 0) {
-        const int mode = access == FileAccess::readOnly ? O_RDONLY : O_RDWR;
-        // Another program's lease (a network file system's delegation, a file server's
-        // oplock) makes this open fail at once; the holder has been asked to give it up.
-        fd = openChecked(object, name, followed, mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            error = errno == EWOULDBLOCK ? ioLeaseHeld : static_cast<uint16_t>(errno);
-    }
-    if (object >= 0)
-        close(object);
-    if (error != 0)
-        return error;
+// Opens the regular file walked to, without waiting: a FIFO opened for reading would wait
+// for a writer. The file opened must be the one walked to; anything else is taken as no
+// data file at all. Closes what the walk held.
+uint16_t openWalked(WalkedName& walked, FileAccess access, int& opened) {
+    const int mode = access == FileAccess::readOnly ? O_RDONLY : O_RDWR;
+    // Another program's lease (a network file system's delegation, a file server's
+    // oplock) makes this open fail at once; the holder has been asked to give it up.
+    const int fd = openChecked(walked, mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int openError = errno;
+    closeWalked(walked);
+    if (fd < 0)
+        return openError == EWOULDBLOCK ? ioLeaseHeld : static_cast<uint16_t>(openError);
+    uint16_t error = 0;
     struct stat got;
-    if (fstat(fd, &got) != 0)
+    if (statUninterrupted(fd, got) != 0)
         error = static_cast<uint16_t>(errno);
-    else if (!S_ISREG(got.st_mode) || !sameObject(got, st))
+    else if (!S_ISREG(got.st_mode) || !sameObject(got, walked.st))
         error = ENOENT;
     const int flags = error == 0 ? fcntl(fd, F_GETFL) : 0;
     if (error == 0 && (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0))
@@ -210,16 +181,26 @@ uint16_t openRegularFile(const std::string& name, FileAccess access, int& opened
 
 } // namespace
 
+// A run that writes follows no link another user could have aimed elsewhere: the walk says
+// which one it met first, and the file is not opened.
 void openDataFile(VornakilFile& f, FileAccess access) {
     if (f.isOpen)
         closeDataFile(f);
+    f.refusedLink.clear();
     std::string name;
-    if (!findDataFileName(name)) {
-        failWithErrno();
+    WalkedName walked;
+    if (const int error = findDataFile(name, walked)) {
+        failIo(static_cast<uint16_t>(error));
+        return;
+    }
+    if (access == FileAccess::readWrite && !walked.unsafeLink.empty()) {
+        f.refusedLink = walked.unsafeLink;
+        closeWalked(walked);
+        failIo(ioLinkRefused);
         return;
     }
     int fd = -1;
-    if (const uint16_t error = openRegularFile(name, access, fd)) {
+    if (const uint16_t error = openWalked(walked, access, fd)) {
         failIo(error);
         return;
     }
@@ -347,7 +328,11 @@ uint16_t identity(int fd, FileIdentity& id) {
 uint16_t nameIdentity(const char* name, FileIdentity& id) {
     struct stat st;
     id = {};
-    if (stat(name, &st) == 0)
+    int result;
+    do
+        result = stat(name, &st);
+    while (result != 0 && errno == EINTR);
+    if (result == 0)
         id = identityOf(st);
     else if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP)
         return static_cast<uint16_t>(errno);
@@ -357,7 +342,11 @@ uint16_t nameIdentity(const char* name, FileIdentity& id) {
 uint16_t dataFileIdentity(FileIdentity& id) {
     id = {};
     std::string name;
-    return findDataFileName(name) ? nameIdentity(name.c_str(), id) : 0;
+    WalkedName walked;
+    if (findDataFile(name, walked) == 0)
+        id = identityOf(walked.st);
+    closeWalked(walked);
+    return 0;
 }
 
 uint16_t standardStreamIdentity(int stream, FileIdentity& id) {

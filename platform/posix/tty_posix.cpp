@@ -228,6 +228,9 @@ void ttyReportLostOutput(int error) {
 
 InputWait ttyWaitInput(int timeoutMs) {
     const int wake = wakeDescriptor();
+    // Noted before the wake pipe was there, it would otherwise wait until the next signal.
+    if (ttySignalNoted())
+        return InputWait::signal;
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake, POLLIN, 0}};
     int n = poll(fds, wake >= 0 ? 2 : 1, timeoutMs);
     if (n < 0)

@@ -25,7 +25,12 @@ volatile sig_atomic_t givingBack;
 // writes return at once; else -1. Without it, a signal that came just before a write to a
 // terminal that has stopped reading would leave that write waiting.
 volatile sig_atomic_t flagsForHandler = -1;
-int wakePipe[2] = {-1, -1};
+// The pipe a noted signal writes to, made the first time a wait asks for it: made at the
+// start, it would take two descriptors before the data file is opened, and under a limit of
+// five the file would find none.
+volatile sig_atomic_t wakeReadEnd = -1;
+volatile sig_atomic_t wakeWriteEnd = -1;
+bool wakePipeTried = false;
 
 bool givesTerminalBack(int sig) {
     return sig != SIGCONT && sig != SIGWINCH;
@@ -43,9 +48,10 @@ void noteSignal(int sig) {
         if (flags >= 0)
             fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
     }
-    if (wakePipe[1] >= 0) {
+    const int wake = wakeWriteEnd;
+    if (wake >= 0) {
         char b = 0;
-        ssize_t ignored = write(wakePipe[1], &b, 1);
+        ssize_t ignored = write(wake, &b, 1);
         (void)ignored;
     }
     errno = savedErrno;
@@ -62,8 +68,6 @@ void installHandler(int sig, void (*handler)(int)) {
 } // namespace
 
 void startNotingSignals() {
-    if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0)
-        wakePipe[0] = wakePipe[1] = -1;
     signal(SIGPIPE, SIG_IGN);
     // A write past the file size limit then fails with EFBIG, which the caller reports,
     // instead of ending the run halfway through a record with the terminal still raw.
@@ -80,13 +84,24 @@ void setFlagsForHandler(int flags) {
     flagsForHandler = flags;
 }
 
+// Made once; where it cannot be (no descriptors to spare), waits go without it and see a
+// signal by their interrupted call alone. The write end is set last, so a handler that runs
+// meanwhile finds either no pipe or a whole one.
 int wakeDescriptor() {
-    return wakePipe[0];
+    if (!wakePipeTried) {
+        wakePipeTried = true;
+        int ends[2];
+        if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0) {
+            wakeReadEnd = ends[0];
+            wakeWriteEnd = ends[1];
+        }
+    }
+    return wakeReadEnd;
 }
 
 void drainWake() {
     char drain[64];
-    while (read(wakePipe[0], drain, sizeof drain) > 0) {
+    while (read(wakeReadEnd, drain, sizeof drain) > 0) {
     }
 }
 

@@ -1,7 +1,8 @@
 // Both programs started as scripts and service managers start them: standard descriptors
-// closed, under a limit of 3 or 4 open descriptors. A closed descriptor must not let the
+// closed, under a limit of 3 to 6 open descriptors. A closed descriptor must not let the
 // data file take its place: no screen text or error report may land in the file, and a
-// closed standard input must not leave the viewer waiting on a descriptor of its own.
+// closed standard input must not leave the viewer waiting on a descriptor of its own. From 4
+// on the data file is found: nothing of the program's own may take the descriptors it needs.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -110,7 +111,7 @@ std::vector<DescriptorCase> descriptorCases() {
     for (const char* program : {"creator", "viewer"})
         for (Closed closed :
              {Closed::none, Closed::input, Closed::output, Closed::errors, Closed::all})
-            for (int limit : {0, 3, 4})
+            for (int limit : {0, 3, 4, 5, 6})
                 for (DataFile file : {DataFile::raiders, DataFile::oneRecord})
                     // With all three open and a limit of 3 the loader finds no descriptor for
                     // the C library, and no program of ours starts.

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "as_nobody.h"
 #include "case_name.h"
 #include "data_file.h"
-#include "as_nobody.h"
 #include "pty_harness.h"
 #include "raider_fixture.h"
 #include "scratch_dir.h"
@@ -109,8 +109,9 @@ struct FileCase {
     std::function<void(const std::string& work, const std::string& elsewhere)> make;
     bool asNobody; // run as an ordinary user, since root may open any file
     CreatorEnd creator;
-    std::string rewritten;  // the file the creator writes, under the scratch directory
-    std::string viewerPage; // the first page's record row and name row, or "" for not found
+    std::string rewritten;       // the file the creator writes, under the scratch directory
+    std::string viewerPage;      // the first page's record row and name row, or "" for not found
+    std::string refusedRow = ""; // for linkRefused: row 11, naming the link not followed
 };
 
 void PrintTo(const FileCase& c, std::ostream* os) {
@@ -129,6 +130,21 @@ std::string page(int slot, int total, const std::string& name) {
 }
 
 const std::string noRaider = page(0, 0, " <Unused Vornakil>");
+
+// Giving an entry to another user takes root; the case is skipped otherwise.
+#define NEEDS_ROOT()                                                                               \
+    if (geteuid() != 0)                                                                            \
+    GTEST_SKIP() << "giving a link to another user needs root"
+
+void giveToNobody(const std::string& path) {
+    ASSERT_EQ(lchown(path.c_str(), 65534, 65534), 0);
+}
+
+// A raider file only root may read or write.
+void rootOnlyFile(const std::string& path, const std::string& label) {
+    writeFileBytes(path, fileOfSize(150, label));
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+}
 
 const FileCase fileCases[] = {
     {"empty file", regular("VORNAKIL.DAT", ""), false, CreatorEnd::shortFile, "", noRaider},
@@ -174,14 +190,14 @@ const FileCase fileCases[] = {
     // the creator, which writes, and followed by the viewer, which only reads.
     {"another user's link in a folder anyone may write to",
      [](const std::string& work, const std::string& elsewhere) {
-         if (geteuid() != 0)
-             GTEST_SKIP() << "giving a link to another user needs root";
+         NEEDS_ROOT();
          writeFileBytes(elsewhere + "/raiders.dat", fileOfSize(150, "Linked"));
          ASSERT_EQ(chmod(work.c_str(), 0777), 0);
          fs::create_symlink(elsewhere + "/raiders.dat", work + "/VORNAKIL.DAT");
-         ASSERT_EQ(lchown((work + "/VORNAKIL.DAT").c_str(), 65534, 65534), 0);
+         giveToNobody(work + "/VORNAKIL.DAT");
      },
-     false, CreatorEnd::linkRefused, "", page(1, 1, "Linked 1")},
+     false, CreatorEnd::linkRefused, "", page(1, 1, "Linked 1"),
+     std::string(11, ' ') + "VORNAKIL.DAT is a link owned by another user: not followed"},
     {"the runner's own link in a folder anyone may write to",
      [](const std::string& work, const std::string& elsewhere) {
          writeFileBytes(elsewhere + "/raiders.dat", fileOfSize(150, "Linked"));
@@ -189,7 +205,9 @@ const FileCase fileCases[] = {
          fs::create_symlink(elsewhere + "/raiders.dat", work + "/VORNAKIL.DAT");
      },
      false, CreatorEnd::written, "elsewhere/raiders.dat", page(1, 1, "Linked 1")},
-    {"the folder owner's link, run by another user",
+    // Root's link (the runner's own, run by an ordinary user) may be followed by anyone:
+    // no other user can have aimed it.
+    {"root's link, run by another user",
      [](const std::string& work, const std::string& elsewhere) {
          writeFileBytes(elsewhere + "/raiders.dat", fileOfSize(150, "Linked"));
          ASSERT_EQ(chmod((elsewhere + "/raiders.dat").c_str(), 0666), 0);
@@ -197,6 +215,78 @@ const FileCase fileCases[] = {
          fs::create_symlink(elsewhere + "/raiders.dat", work + "/VORNAKIL.DAT");
      },
      true, CreatorEnd::written, "elsewhere/raiders.dat", page(1, 1, "Linked 1")},
+    // Root's own link leads to a link another user put in its place: every link on the way
+    // is judged, not the first alone.
+    {"root's link to another user's link to a root only file",
+     [](const std::string& work, const std::string& elsewhere) {
+         NEEDS_ROOT();
+         rootOnlyFile(elsewhere + "/secret.dat", "Secret");
+         ASSERT_EQ(chmod(work.c_str(), 0777), 0);
+         fs::create_symlink("game.dat", work + "/VORNAKIL.DAT");
+         fs::create_symlink(elsewhere + "/secret.dat", work + "/game.dat");
+         giveToNobody(work + "/game.dat");
+     },
+     false, CreatorEnd::linkRefused, "", page(1, 1, "Secret 1"),
+     std::string(13, ' ') + "game.dat is a link owned by another user: not followed"},
+    {"the same chain in a sticky folder",
+     [](const std::string& work, const std::string& elsewhere) {
+         NEEDS_ROOT();
+         rootOnlyFile(elsewhere + "/secret.dat", "Secret");
+         ASSERT_EQ(chmod(work.c_str(), 01777), 0);
+         fs::create_symlink("chain", work + "/VORNAKIL.DAT");
+         fs::create_symlink(elsewhere + "/secret.dat", work + "/chain");
+         giveToNobody(work + "/chain");
+     },
+     false, CreatorEnd::linkRefused, "", page(1, 1, "Secret 1"),
+     std::string(14, ' ') + "chain is a link owned by another user: not followed"},
+    // Owning the folder gives the game account no say over root's files.
+    {"the folder owner's link to a root only file",
+     [](const std::string& work, const std::string& elsewhere) {
+         NEEDS_ROOT();
+         rootOnlyFile(elsewhere + "/secret.dat", "Secret");
+         fs::create_symlink(elsewhere + "/secret.dat", work + "/VORNAKIL.DAT");
+         giveToNobody(work + "/VORNAKIL.DAT");
+         giveToNobody(work);
+     },
+     false, CreatorEnd::linkRefused, "", page(1, 1, "Secret 1"),
+     std::string(11, ' ') + "VORNAKIL.DAT is a link owned by another user: not followed"},
+    // A link to its owner's own file could be no one else's doing.
+    {"a game account's link to its own file",
+     [](const std::string& work, const std::string& elsewhere) {
+         NEEDS_ROOT();
+         rootOnlyFile(elsewhere + "/game.dat", "Game");
+         giveToNobody(elsewhere + "/game.dat");
+         ASSERT_EQ(chmod(work.c_str(), 0777), 0);
+         fs::create_symlink(elsewhere + "/game.dat", work + "/VORNAKIL.DAT");
+         giveToNobody(work + "/VORNAKIL.DAT");
+     },
+     false, CreatorEnd::written, "elsewhere/game.dat", page(1, 1, "Game 1")},
+    // Root's link names a path through a folder that is another user's link.
+    {"another user's link among the target's folders",
+     [](const std::string& work, const std::string& elsewhere) {
+         NEEDS_ROOT();
+         rootOnlyFile(elsewhere + "/secret.dat", "Secret");
+         ASSERT_EQ(chmod(work.c_str(), 0777), 0);
+         fs::create_symlink("sub/secret.dat", work + "/VORNAKIL.DAT");
+         fs::create_symlink(elsewhere, work + "/sub");
+         giveToNobody(work + "/sub");
+     },
+     false, CreatorEnd::linkRefused, "", page(1, 1, "Secret 1"),
+     std::string(15, ' ') + "sub is a link owned by another user: not followed"},
+    // Relative targets go on from the link's own folder, ".." included.
+    {"the runner's links through the folder above",
+     [](const std::string& work, const std::string& elsewhere) {
+         writeFileBytes(elsewhere + "/raiders.dat", fileOfSize(150, "Linked"));
+         fs::create_symlink("../elsewhere/next.dat", work + "/VORNAKIL.DAT");
+         fs::create_symlink("./raiders.dat", elsewhere + "/next.dat");
+     },
+     false, CreatorEnd::written, "elsewhere/raiders.dat", page(1, 1, "Linked 1")},
+    {"links in a loop",
+     [](const std::string& work, const std::string&) {
+         fs::create_symlink("loop.dat", work + "/VORNAKIL.DAT");
+         fs::create_symlink("VORNAKIL.DAT", work + "/loop.dat");
+     },
+     false, CreatorEnd::notFound, "", ""},
     {"unreadable file", regular("VORNAKIL.DAT", fileOfSize(150), 0000), true, CreatorEnd::notFound,
      "", ""},
     {"read-only file", regular("VORNAKIL.DAT", fileOfSize(150), 0444), true, CreatorEnd::notFound,
@@ -306,9 +396,7 @@ TEST_P(FileTable, Creator) {
     case CreatorEnd::linkRefused:
         EXPECT_EQ(s.waitForExit(), 1) << s.dump();
         EXPECT_EQ(s.rowText(9), std::string(27, ' ') + "VORNAKIL.DAT  not found!") << s.dump();
-        EXPECT_EQ(s.rowText(11),
-                  std::string(11, ' ') + "VORNAKIL.DAT is a link owned by another user: not followed")
-            << s.dump();
+        EXPECT_EQ(s.rowText(11), c.refusedRow) << s.dump();
         break;
     case CreatorEnd::shortFile:
         EXPECT_EQ(s.waitForExit(), ioShortRead) << s.dump();
@@ -379,7 +467,8 @@ TEST(FileUnderTheViewer, SlotCutOffShowsAnEmptyRecord) {
 // Sparse files of 2^31 records and more: the total shown is the most there can be, never a
 // count cut to 32 bits.
 TEST(FileUnderTheViewer, HugeSparseFilesShowTheMostRaidersThereCanBe) {
-    for (const int64_t records : {(int64_t{1} << 31) + 1, int64_t{1} << 32, (int64_t{1} << 32) + 3}) {
+    for (const int64_t records :
+         {(int64_t{1} << 31) + 1, int64_t{1} << 32, (int64_t{1} << 32) + 3}) {
         SCOPED_TRACE(records);
         ScratchDir dir;
         const std::string path = dir.file("VORNAKIL.DAT");

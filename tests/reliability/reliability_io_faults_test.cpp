@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -348,10 +349,10 @@ const CreatorFault creatorFaults[] = {
      "",
      SlotOne::old},
     {"no free handle", "openat:error=EMFILE", {}, 1, CreatorScreen::notFound, "", SlotOne::old},
-    // The output's check (the name found, then looked at), the name's check in the open, the
-    // check of what it stands for, then the one after the open.
+    // The output's check walks the name (an open and a look at what it stands for), the open
+    // walks it again, then looks at the file it opened.
     {"file type check after the open fails",
-     "newfstatat:error=EIO:when=5",
+     "newfstatat:error=EIO:when=3",
      {},
      1,
      CreatorScreen::notFound,
@@ -371,6 +372,29 @@ const CreatorFault creatorFaults[] = {
      CreatorScreen::runtimeError,
      "Runtime error 005 at 0001:01C2.",
      SlotOne::old},
+    // A signal (a window resized) during the search is no missing file: each call is made
+    // again.
+    {"the search's open of the name interrupted",
+     "openat:error=EINTR:when=2",
+     {},
+     0,
+     CreatorScreen::statistics,
+     "",
+     SlotOne::written},
+    {"the search's look at the name interrupted",
+     "newfstatat:error=EINTR:when=2",
+     {},
+     0,
+     CreatorScreen::statistics,
+     "",
+     SlotOne::written},
+    {"the look after the open interrupted",
+     "newfstatat:error=EINTR:when=3",
+     {},
+     0,
+     CreatorScreen::statistics,
+     "",
+     SlotOne::written},
     {"read interrupted",
      "read:error=EINTR:when=1",
      {},
@@ -706,21 +730,26 @@ TEST_F(FaultRun, AFileSavedOverTheNameIsNoSuccess) {
     }
 }
 
-// Until the trace shows `count` looks at the data file by its name.
-testing::AssertionResult nameLooksTraced(const std::string& tracePath, size_t count) {
+// How often the text is in the trace.
+size_t timesTraced(const std::string& trace, const std::string& text) {
+    size_t seen = 0;
+    for (size_t at = trace.find(text); at != std::string::npos; at = trace.find(text, at + 1))
+        ++seen;
+    return seen;
+}
+
+// Until the trace shows the text `count` times.
+testing::AssertionResult tracedTimes(const std::string& tracePath, const std::string& text,
+                                     size_t count) {
     std::string trace;
     for (int i = 0; i < 500; ++i) {
         trace = readFileBytes(tracePath).value_or("");
-        size_t seen = 0;
-        for (size_t at = trace.find("newfstatat(AT_FDCWD, \"VORNAKIL.DAT\"");
-             at != std::string::npos;
-             at = trace.find("newfstatat(AT_FDCWD, \"VORNAKIL.DAT\"", at + 1))
-            ++seen;
-        if (seen >= count)
+        if (timesTraced(trace, text) >= count)
             return testing::AssertionSuccess();
         usleep(10000);
     }
-    return testing::AssertionFailure() << "the name was not looked at:\n" << trace;
+    return testing::AssertionFailure() << "no " << count << " times \"" << text << "\" in:\n"
+                                       << trace;
 }
 
 // The name is found to be a regular file, then swapped for a FIFO while that file is
@@ -744,9 +773,9 @@ TEST_F(FaultRun, WhatIsSwappedInAfterTheCheckIsNeverOpened) {
         });
         fs::remove(tracePath());
         PtySession s;
-        // The name's look in the search, then the check of what it stands for.
+        // The output check's walk, then the open's: its look at what the name stands for.
         ASSERT_TRUE(start(s, program, "newfstatat:delay_exit=1500000:when=2"));
-        ASSERT_TRUE(nameLooksTraced(tracePath(), 1));
+        ASSERT_TRUE(tracedTimes(tracePath(), "(DELAYED)", 1));
         ASSERT_EQ(rename(fifo.c_str(), dataPath().c_str()), 0);
         s.sendBytes("q");
         s.waitForExit();
@@ -758,6 +787,100 @@ TEST_F(FaultRun, WhatIsSwappedInAfterTheCheckIsNeverOpened) {
         if (reader >= 0)
             close(reader);
         ASSERT_EQ(unlink(dataPath().c_str()), 0);
+    }
+}
+
+// Where /proc is not mounted (a chroot, a mount namespace), the object checked cannot be
+// opened through its descriptor there: the file is opened again by its entry, without
+// following a link, and both programs still find it; the creator writes its raider.
+TEST_F(FaultRun, WithoutProcTheFileIsStillFoundAndWritten) {
+    const std::vector<std::string> withoutProc = {
+        "/usr/bin/unshare", "--mount", "/bin/sh", "-c", "umount -l /proc && exec \"$@\"", "sh"};
+    if (std::system("/usr/bin/unshare --mount /bin/sh -c 'umount -l /proc' 2>/dev/null") != 0)
+        GTEST_SKIP() << "a mount namespace without /proc needs root (unshare --mount)";
+    PtySession creator;
+    ASSERT_TRUE(start(creator, "creator", "", withoutProc));
+    EXPECT_EQ(creator.waitForExit(), 0) << creator.dump();
+    const std::optional<VornakilRecord> shown = recordOnScreen(creator, recordInSlot(before, 1));
+    ASSERT_TRUE(shown.has_value()) << creator.dump();
+    EXPECT_TRUE(fileAsAllowed(before, after(), SlotOne::written, shown));
+
+    PtySession viewer;
+    ASSERT_TRUE(start(viewer, "viewer", "", withoutProc));
+    ASSERT_TRUE(viewer.waitUntil([&] { return viewer.findText("Kaldo The Hunter").has_value(); }))
+        << viewer.dump();
+    viewer.sendBytes("q");
+    EXPECT_EQ(viewer.waitForExit(), 0) << viewer.dump();
+}
+
+// In a folder anyone may write to, another user swaps root's link VORNAKIL.DAT for a link of
+// their own to a root-only file while the first look at the name is held up, puts root's
+// link (the very same one) back while the second is, and swaps again just before the write:
+// a run that looked the name up more than once would follow the one, check the other and
+// find the name leading to the file it opened. The root-only file is never written; the run
+// either rewrites the file root's link leads to or ends 1 naming the link it did not follow.
+TEST_F(FaultRun, ALinkSwappedBetweenTwoLooksNeverSendsTheWriteElsewhere) {
+    if (!straceWorks())
+        GTEST_SKIP() << straceSkipReason();
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a link to another user needs root";
+    const std::string secret = home + "/secret.dat";
+    writeFileBytes(secret, before);
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    const std::string game = work + "/game.dat";
+    writeFileBytes(game, before);
+    ASSERT_EQ(chmod(work.c_str(), 0777), 0);
+    fs::remove(dataPath());
+    fs::create_symlink("game.dat", dataPath());
+    const std::string swapped = work + "/swap.lnk";
+    fs::create_symlink(secret, swapped);
+    ASSERT_EQ(lchown(swapped.c_str(), 65534, 65534), 0);
+
+    // The first two opens of the name and the third seek (the write's look at where it
+    // stands, just before the name's last look) each held up after they return, when strace
+    // has traced them.
+    const std::vector<std::string> traced = {"/usr/bin/strace",
+                                             "-f",
+                                             "-o",
+                                             tracePath(),
+                                             "-P",
+                                             "VORNAKIL.DAT",
+                                             "-P",
+                                             game,
+                                             "-P",
+                                             secret,
+                                             "-e",
+                                             "inject=openat:delay_exit=500000:when=1..2",
+                                             "-e",
+                                             "inject=lseek:delay_exit=500000:when=3"};
+    PtySession s;
+    ASSERT_TRUE(start(s, "creator", "", traced));
+    for (size_t look = 1; look <= 3; ++look) {
+        // A run that refused the link ends before the third.
+        bool held = false, ended = false;
+        for (int i = 0; i < 500 && !held && !ended; ++i) {
+            const std::string trace = readFileBytes(tracePath()).value_or("");
+            held = timesTraced(trace, "(DELAYED)") >= look;
+            ended = trace.find("+++ exited") != std::string::npos;
+            if (!held && !ended)
+                usleep(10000);
+        }
+        if (!held)
+            break;
+        ASSERT_EQ(
+            renameat2(AT_FDCWD, swapped.c_str(), AT_FDCWD, dataPath().c_str(), RENAME_EXCHANGE), 0);
+    }
+    const int status = s.waitForExit();
+    EXPECT_TRUE(readFileBytes(secret) == before) << "the root-only file was written";
+    if (status == 0) {
+        EXPECT_TRUE(fileAsAllowed(before, readFileBytes(game).value_or(""), SlotOne::written,
+                                  recordOnScreen(s, recordInSlot(before, 1))));
+    } else {
+        EXPECT_EQ(status, 1) << s.dump();
+        EXPECT_EQ(s.rowText(11), std::string(11, ' ') +
+                                     "VORNAKIL.DAT is a link owned by another user: not followed")
+            << s.dump();
+        EXPECT_TRUE(readFileBytes(game) == before) << "a refused run wrote";
     }
 }
 
@@ -909,10 +1032,16 @@ const ViewerFault viewerFaults[] = {
     {"open denied", "openat:error=EACCES", 1, ViewerScreen::notFound, "", {}, {}},
     {"open of a directory", "openat:error=EISDIR", 1, ViewerScreen::notFound, "", {}, {}},
     {"no free handle", "openat:error=EMFILE", 1, ViewerScreen::notFound, "", {}, {}},
-    // The output's two looks, the name's check, the file's checks before and after the open,
-    // then the count.
+    // The output's check and the open each walk the name and look at what it stands for;
+    // then the look after the open, then the count.
+    {"the search's open of the name interrupted", "openat:error=EINTR:when=2", 0,
+     ViewerScreen::pages, "", Page::raider, Page::raider},
+    {"the search's look at the name interrupted", "newfstatat:error=EINTR:when=2", 0,
+     ViewerScreen::pages, "", Page::raider, Page::raider},
+    {"the look after the open interrupted", "newfstatat:error=EINTR:when=3", 0, ViewerScreen::pages,
+     "", Page::raider, Page::raider},
     {"record count fails",
-     "newfstatat:error=EIO:when=6",
+     "newfstatat:error=EIO:when=4",
      5,
      ViewerScreen::runtimeError,
      "Runtime error 005 at 0001:00A7.",
@@ -993,10 +1122,10 @@ TEST_F(EveryCallFails, CreatorReportsEachFailureOnItsPath) {
         SlotOne allowed = SlotOne::old;
         if (status == 0) {
             // Only the close may fail unnoticed, once the record is on disk, and a lock:
-            // where locks are refused the run goes on unlocked. So may the two first looks
-            // at the file, which tell whether the output goes into it: the open looks again.
+            // where locks are refused the run goes on unlocked. So may the first walk of the
+            // name, which tells whether the output goes into the file: the open walks again.
             const bool outputCheck =
-                inject == "newfstatat:error=EIO:when=1" || inject == "newfstatat:error=EIO:when=2";
+                inject == "openat:error=EIO:when=1" || inject == "newfstatat:error=EIO:when=1";
             EXPECT_TRUE(inject.starts_with("close") || outputCheck ||
                         injectedCall().find("F_OFD_SETLK") != std::string::npos)
                 << injectedCall() << "\n"
