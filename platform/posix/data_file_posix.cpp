@@ -107,24 +107,6 @@ int findDataFile(std::string& found, WalkedName& walked) {
     return firstFile(listed, ENOENT, found, walked);
 }
 
-// An open interrupted by a signal (a window resized during a slow network open) is made
-// again.
-int openUninterrupted(int at, const char* path, int flags) {
-    int fd;
-    do
-        fd = openat(at, path, flags);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-int statUninterrupted(int fd, struct stat& st) {
-    int result;
-    do
-        result = fstat(fd, &st);
-    while (result != 0 && errno == EINTR);
-    return result;
-}
-
 bool sameObject(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

@@ -61,21 +61,13 @@ void pushSteps(std::vector<Step>& steps, const std::string& path) {
 }
 
 // The entry opened for looking at only: a link is not followed, a FIFO does not wait and a
-// device's open does nothing. An open interrupted by a signal is made again.
+// device's open does nothing.
 int openStep(int at, const std::string& entry) {
-    int fd;
-    do
-        fd = openat(at, entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    return fd;
+    return openUninterrupted(at, entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
 }
 
 int statOf(int fd, struct stat& st) {
-    int result;
-    do
-        result = fstat(fd, &st);
-    while (result != 0 && errno == EINTR);
-    return result == 0 ? 0 : errno;
+    return statUninterrupted(fd, st) == 0 ? 0 : errno;
 }
 
 // The target of the link open as `link`, read from that very descriptor.
@@ -169,6 +161,22 @@ int takeStep(Walk& w, WalkedName& walked) {
 }
 
 } // namespace
+
+int openUninterrupted(int at, const char* path, int flags) {
+    int fd;
+    do
+        fd = openat(at, path, flags);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int statUninterrupted(int fd, struct stat& st) {
+    int result;
+    do
+        result = fstat(fd, &st);
+    while (result != 0 && errno == EINTR);
+    return result;
+}
 
 int walkName(const std::string& name, WalkedName& walked) {
     walked = {};

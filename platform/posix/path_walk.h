@@ -19,6 +19,11 @@ struct WalkedName {
     std::string unsafeLink;
 };
 
+// openat and fstat, made again when a signal interrupts them (a window resized during a slow
+// network look, say). As the calls themselves: -1 with errno set on failure.
+int openUninterrupted(int at, const char* path, int flags);
+int statUninterrupted(int fd, struct stat& st);
+
 // Walks the name from the current directory, following every link on the way: an absolute
 // target from "/", a relative one from the link's folder; ".." as the folder above. Returns
 // 0 with `walked` holding the object and its folder open, or the errno of the step that

@@ -572,46 +572,37 @@ TEST_F(FaultRun, CreatorsStartedDuringAnotherOnesSyncTakeSlotOneInTurn) {
         fileAsAllowed(before, after(), SlotOne::written, recordOnScreen(second, *firstShown)));
 }
 
-// The game, which takes no lock, moves raider 1 while the creator syncs: the creator's
-// read-back finds the game's record, says so and leaves it where it is.
+// The game, which takes no lock, moves raider 1 while the creator syncs: the creator says so
+// and leaves the game's record where it is, both when its read-back finds the record after
+// a sync that succeeded, and when the sync fails and the put-back finds in slot 1 what the
+// creator did not store (rather than putting its old record back over it).
 TEST_F(FaultRun, AnotherProgramsWriteDuringTheSyncIsLeftInTheFile) {
     if (!straceWorks())
         GTEST_SKIP() << straceSkipReason();
-    PtySession s;
-    ASSERT_TRUE(start(s, "creator", "fdatasync:delay_enter=1500000"));
-    ASSERT_TRUE(writeTraced(tracePath()));
-    ASSERT_TRUE(s.running()) << "the creator ended before its sync was slowed";
-    const std::string moved = raider("Raider 1", 999);
-    writeSlotOneAsTheGame(dataPath(), moved);
+    struct Sync {
+        const char* inject;
+        const char* mark; // strace's mark on the call
+    };
+    for (const Sync sync : {Sync{"fdatasync:delay_enter=1500000", "(DELAYED)"},
+                            Sync{"fdatasync:error=EIO:delay_enter=1500000", "(INJECTED)"}}) {
+        SCOPED_TRACE(sync.inject);
+        writeFileBytes(dataPath(), before);
+        fs::remove(tracePath());
+        PtySession s;
+        ASSERT_TRUE(start(s, "creator", sync.inject));
+        ASSERT_TRUE(writeTraced(tracePath()));
+        ASSERT_TRUE(s.running()) << "the creator ended before its sync was slowed";
+        const std::string moved = raider("Raider 1", 999);
+        writeSlotOneAsTheGame(dataPath(), moved);
 
-    EXPECT_EQ(s.waitForExit(), slotChangedStatus) << s.dump();
-    EXPECT_TRUE(injected("(DELAYED)"));
-    EXPECT_EQ(s.rowText(11).substr(20, changedLine.size()), changedLine) << s.dump();
-    EXPECT_TRUE(sameSettings(s.settingsAtStart(), s.settingsNow()));
-    std::string expected = before;
-    expected.replace(70, 70, moved);
-    EXPECT_TRUE(after() == expected) << "the game's record is not in slot 1";
-}
-
-// The sync fails after a while, and meanwhile the game writes its own record into slot 1:
-// the creator finds in slot 1 what it did not store and leaves the game's record there,
-// rather than putting its old one back over it.
-TEST_F(FaultRun, APutBackNeverUndoesTheGamesWriteDuringAFailedSync) {
-    if (!straceWorks())
-        GTEST_SKIP() << straceSkipReason();
-    PtySession s;
-    ASSERT_TRUE(start(s, "creator", "fdatasync:error=EIO:delay_enter=1500000"));
-    ASSERT_TRUE(writeTraced(tracePath()));
-    ASSERT_TRUE(s.running()) << "the creator ended before its sync was slowed";
-    const std::string moved = raider("Raider 1", 999);
-    writeSlotOneAsTheGame(dataPath(), moved);
-
-    EXPECT_EQ(s.waitForExit(), slotChangedStatus) << s.dump();
-    EXPECT_TRUE(injected());
-    EXPECT_EQ(s.rowText(11).substr(20, changedLine.size()), changedLine) << s.dump();
-    std::string expected = before;
-    expected.replace(70, 70, moved);
-    EXPECT_TRUE(after() == expected) << "the game's record is not in slot 1";
+        EXPECT_EQ(s.waitForExit(), slotChangedStatus) << s.dump();
+        EXPECT_TRUE(injected(sync.mark));
+        EXPECT_EQ(s.rowText(11).substr(20, changedLine.size()), changedLine) << s.dump();
+        EXPECT_TRUE(sameSettings(s.settingsAtStart(), s.settingsNow()));
+        std::string expected = before;
+        expected.replace(70, 70, moved);
+        EXPECT_TRUE(after() == expected) << "the game's record is not in slot 1";
+    }
 }
 
 // Under a file size limit inside slot 1 the kernel would store the record's first bytes
