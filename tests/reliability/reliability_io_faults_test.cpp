@@ -787,6 +787,9 @@ TEST_F(FaultRun, WhatIsSwappedInAfterTheCheckIsNeverOpened) {
 TEST_F(FaultRun, WithoutProcTheFileIsStillFoundAndWritten) {
     const std::vector<std::string> withoutProc = {
         "/usr/bin/unshare", "--mount", "/bin/sh", "-c", "umount -l /proc && exec \"$@\"", "sh"};
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's runtime cannot end a run without /proc";
+#endif
     if (std::system("/usr/bin/unshare --mount /bin/sh -c 'umount -l /proc' 2>/dev/null") != 0)
         GTEST_SKIP() << "a mount namespace without /proc needs root (unshare --mount)";
     PtySession creator;
