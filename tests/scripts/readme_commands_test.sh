@@ -3,7 +3,8 @@
 # changes nothing: apt-get simulated (-s), dpkg-buildpackage up to its rules (run as
 # "true"), autopkgtest's debian/tests/control validated, mk-build-deps and the scripts asked
 # for --help and mk-build-deps' tool simulated, cmake's presets looked up, and every package
-# file a command names found, once. A wrong option, a preset
+# file a command names found, once. autopkgtest and mk-build-deps, which the package's
+# Build-Depends do not bring, are not run where they are missing, and the line says so. A wrong option, a preset
 # or script that is not there, or a path to a package that matches none or more than one
 # fails. What would change the system (dpkg --add-architecture, rm, an install's copy) or
 # needs what the user has (the game's folder, the installed programs) is listed, not run.
@@ -130,10 +131,11 @@ checkCommand() { # cwd line
         for ((i = 1; i < ${#words[@]}; i++)); do
             [[ ${words[i]} != -t && ${words[i]} != --tool ]] || tool=${words[i + 1]:-}
         done
+        # Neither is a Build-Depends: a package build checks the rest without them.
         if ! command -v mk-build-deps >/dev/null; then
-            fail "$line"$'\n'"    mk-build-deps is not installed (Debian package devscripts)"
+            say "not run (mk-build-deps is not installed, Debian package devscripts): $line"
         elif ! command -v equivs-build >/dev/null; then
-            fail "$line"$'\n'"    mk-build-deps makes its package with equivs, which is not installed"
+            say "not run (mk-build-deps makes its package with equivs-build, which is not installed): $line"
         elif ! quiet mk-build-deps --help; then
             fail "mk-build-deps --help"
         elif [ -z "$tool" ]; then
