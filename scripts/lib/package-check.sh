@@ -58,12 +58,20 @@ sourcePackage() { # name
 
 listing() { tar -tJf "$1" | sort; }
 
-# The tests ctest ran, passed and skipped, from the build's log.
+# ctest's summary from the build's log, and each skipped test with its reason from ctest's
+# own log: a GoogleTest skip's message, or a script's line that says "skipped".
 testSummary() {
-    local log=$logs/dpkg-buildpackage.log
-    grep -E 'tests passed|tests failed' "$log" | tail -n 1 | sed 's/^/    /'
-    grep -E '\*\*\*Skipped|\[  SKIPPED \] .*\(' "$log" | sed 's/^ *[0-9/]* *Test *#[0-9]*: */    skipped: /' |
-        sort -u | head -n 60
+    local log
+    grep -E 'tests passed|tests failed' "$logs/dpkg-buildpackage.log" | tail -n 1 || true
+    for log in "$tree"/obj-*/Testing/Temporary/LastTest.log; do
+        [ -f "$log" ] || continue
+        awk '
+            /^[0-9]+\/[0-9]+ Testing: / { name = $0; sub(/^[^:]*: /, "", name); reason = ""; next }
+            grab { reason = $0; grab = 0 }
+            /: Skipped$/ { grab = 1 }
+            /skipped/ && reason == "" { reason = $0 }
+            /^Skip regular expression found/ { print "    skipped: " name ": " reason }' "$log"
+    done
 }
 
 compareSources() {
