@@ -4,8 +4,9 @@
 #
 # The files git knows of or would take (edits not yet committed included), or where
 # the source is no git work tree, every file under it. Either way version control, every
-# build folder (build, build-*, this build's own and any holding a CMakeCache.txt) and links
-# that lead out of the tree are left out: a Wine prefix in a build folder links to /.
+# build folder (build, build-*, this build's own and any holding a CMakeCache.txt), what
+# debian/source/options leaves out of the source package (what a package build leaves) and
+# links that lead out of the tree are left out: a Wine prefix in a build folder links to /.
 # Globbing goes into no linked folder (CMP0009), so it never walks out of the tree.
 cmake_policy(SET CMP0009 NEW)
 find_program(GIT git)
@@ -28,6 +29,18 @@ list(APPEND builds ${build_in_source})
 foreach(build IN LISTS builds)
   list(FILTER sources EXCLUDE REGEX "^${build}/")
 endforeach()
+# What the source package leaves out (debian/source/options: a package build's leftovers),
+# each pattern matched as tar does, against any part of the path: "*" across folders too.
+if(EXISTS ${SOURCE_DIR}/debian/source/options)
+  file(STRINGS ${SOURCE_DIR}/debian/source/options ignores REGEX "^tar-ignore *= *[^ ]")
+  foreach(ignore IN LISTS ignores)
+    string(REGEX REPLACE "^tar-ignore *= *" "" pattern "${ignore}")
+    string(REGEX REPLACE "([].+^$()|{}[\\])" "\\\\\\1" pattern "${pattern}")
+    string(REPLACE "*" ".*" pattern "${pattern}")
+    string(REPLACE "?" "." pattern "${pattern}")
+    list(FILTER sources EXCLUDE REGEX "(^|/)${pattern}(/|$)")
+  endforeach()
+endif()
 file(REAL_PATH ${SOURCE_DIR} real_source)
 foreach(source IN LISTS sources)
   set(path ${SOURCE_DIR}/${source})

@@ -25,7 +25,7 @@ pathWithout() { # folder program...
     for dir in "${dirs[@]}"; do
         for file in "$dir"/*; do
             name=${file##*/}
-            [ -x "$file" ] && [ ! -d "$file" ] && [ ! -e "$bin/$name" ] || continue
+            if [ ! -x "$file" ] || [ -d "$file" ] || [ -e "$bin/$name" ]; then continue; fi
             [[ " $* " != *" $name "* ]] || continue
             ln -s "$file" "$bin/$name"
         done
@@ -43,7 +43,8 @@ for case in "${cases[@]}"; do
     fi
     if [ -z "${outputs[$without]+set}" ]; then
         bin=$scratch/bin-${without// /-}
-        pathWithout "$bin" $without
+        read -ra programs <<<"$without"
+        pathWithout "$bin" "${programs[@]}"
         status=0
         outputs[$without]=$(PATH=$bin "$check" "$source_dir" 2>&1) || status=$?
         if [ "$status" -ne 0 ]; then
