@@ -651,11 +651,35 @@ TEST_F(FaultRun, AFileCutShortJustBeforeTheWriteIsNeverMadeLonger) {
     EXPECT_TRUE(after() == before.substr(0, 100)) << "the file is " << after().size() << " bytes";
 }
 
+// A file of /proc that says it is 0 bytes long, reads more than two records' worth and opens
+// for writing, as the creator opens it: the scheduler's statistics (mode 0644, where the
+// kernel keeps them) or, for root, the environment (mode 0400). Empty where neither is.
+std::string sizelessProcFile() {
+    for (const char* path : {"/proc/self/sched", "/proc/self/environ"}) {
+        const int fd = open(path, O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        char bytes[2 * 70];
+        const bool fits = fstat(fd, &st) == 0 && st.st_size == 0 &&
+                          read(fd, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);
+        close(fd);
+        if (fits)
+            return path;
+    }
+    return "";
+}
+
 // A file whose size is 0 though its reads give bytes (one of /proc's) holds no records: the
 // creator takes the short-file path, as for an empty file, and writes nothing.
 TEST_F(FaultRun, AFileWhoseSizeIsNothingHoldsNoRaiders) {
+    const std::string sizeless = sizelessProcFile();
+    if (sizeless.empty())
+        GTEST_SKIP() << "no file of /proc here is 0 bytes long and opens for writing "
+                        "(/proc/self/sched needs a kernel with scheduler debugging, "
+                        "/proc/self/environ root)";
     fs::remove(dataPath());
-    fs::create_symlink("/proc/self/environ", dataPath());
+    fs::create_symlink(sizeless, dataPath());
     PtySession s;
     ASSERT_TRUE(start(s, "creator", "", untraced));
     EXPECT_EQ(s.waitForExit(), 100) << s.dump();
