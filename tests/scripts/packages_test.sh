@@ -111,7 +111,7 @@ EOF
 # -- The README ----------------------------------------------------------------------------------
 # Its package commands are the scripts' own: each printed command is a block of the README's
 # lines, indented by four, and every command there that installs one of the scripts'
-# packages (its lines joined) is one of them.
+# packages beside others (its lines joined) is one of them.
 printed=$(bash -c 'source "$1"; printPackageCommands' helper "$scratch/packages.sh")
 packages=" $(bash -c 'source "$1"; echo "${buildPackages[*]} ${testPackages[*]}"' helper \
     "$scratch/packages.sh") "
@@ -134,10 +134,16 @@ done <<<"$printed"
 mapfile -t wanted < <(commands - <<<"$printed")
 while IFS= read -r command; do
     ours=false
+    others=false
     for word in $command; do
-        [[ $packages != *" $word "* ]] || ours=true
+        case $word in apt-get | update | install | "&&" | -*) continue ;; esac
+        if [[ $packages == *" $word "* ]]; then ours=true; else others=true; fi
     done
     $ours || continue
+    # A line for one command that installs a few of the scripts' packages and nothing else
+    # (autopkgtest, mk-build-deps) is theirs; one that mixes them with others is a set of
+    # its own.
+    $others || continue
     listed=false
     for line in "${wanted[@]}"; do
         [ "$command" != "$line" ] || listed=true
