@@ -25,6 +25,7 @@ set(CMAKE_CXX_FLAGS_INIT "-D_POSIX_THREAD_SAFE_FUNCTIONS=200112L")
 # taken and ends at once ("failed to map the shared user data: c0000018", hidden by
 # WINEDEBUG=-all). When that process is the console host a program starts, the program
 # runs without a console, on NUL, and ends 0 having shown nothing.
+set(VORNAKIL_EMULATOR_WANTED "Wine (${VORNAKIL_WINE_NAMES} in /usr/lib/wine)")
 find_program(VORNAKIL_WINE NAMES ${VORNAKIL_WINE_NAMES} PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 find_program(VORNAKIL_SETARCH setarch NO_CMAKE_FIND_ROOT_PATH)
 if(VORNAKIL_WINE AND VORNAKIL_SETARCH)

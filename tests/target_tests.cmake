@@ -1,0 +1,23 @@
+# Tests of what a build makes for its target machine, which a cross build runs under its
+# emulator. Included by CMakeLists.txt here and by core_tests.cmake.
+
+# A test that stands for one that cannot run here, skipping with the reason.
+function(vornakil_add_skipped_test name reason)
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "skipped: ${reason}")
+  set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped: ")
+endfunction()
+
+# A test program's tests, listed by the program itself. A cross build lists them under the
+# emulator when ctest runs (so a build made before the emulator was installed needs no
+# rebuild, only a configure); without the emulator, one skipped test stands for the program.
+function(vornakil_discover_tests name label)
+  if(DEFINED VORNAKIL_NO_EMULATOR)
+    vornakil_add_skipped_test(${name}.NotRun "${VORNAKIL_NO_EMULATOR}")
+    set_tests_properties(${name}.NotRun PROPERTIES LABELS ${label})
+  elseif(CMAKE_CROSSCOMPILING)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 120 LABELS ${label})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120 LABELS ${label})
+  endif()
+endfunction()
