@@ -21,3 +21,13 @@ function(vornakil_discover_tests name label)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120 LABELS ${label})
   endif()
 endfunction()
+
+# A test whose command is a program built for the target (add_test's arguments after NAME);
+# without the emulator, a skipped test in its place.
+function(vornakil_add_target_test name)
+  if(DEFINED VORNAKIL_NO_EMULATOR)
+    vornakil_add_skipped_test(${name} "${VORNAKIL_NO_EMULATOR}")
+  else()
+    add_test(NAME ${name} ${ARGN})
+  endif()
+endfunction()
