@@ -3,6 +3,7 @@
 # made to fail where told: whatever fails (a configure, a build, tests, the fuzzing run, a
 # port's package), every part still gets its summary line, saying why it stopped, and the
 # exit status is 1; with nothing failing it is 0. The run's times read as "T".
+# shellcheck disable=SC2016  # the stand-ins' bodies expand their variables when they run
 set -euo pipefail
 source_dir=$1
 
