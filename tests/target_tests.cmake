@@ -1,10 +1,12 @@
 # Tests of what a build makes for its target machine, which a cross build runs under its
 # emulator. Included by CMakeLists.txt here and by core_tests.cmake.
 
-# A test that stands for one that cannot run here, skipping with the reason.
+# A test that stands for one that cannot run here: its output, the reason, is what makes
+# it skip (the reason, as a pattern).
 function(vornakil_add_skipped_test name reason)
-  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "skipped: ${reason}")
-  set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped: ")
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "${reason}")
+  string(REGEX REPLACE "[][.*+?^$()|\\\\]" "\\\\\\0" pattern "${reason}")
+  set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "^${pattern}")
 endfunction()
 
 # A test program's tests, listed by the program itself. A cross build lists them under the
