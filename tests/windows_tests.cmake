@@ -13,9 +13,10 @@ add_subdirectory(${VORNAKIL_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EX
 # Its own code, not held to the project's warnings.
 set_target_properties(gtest gtest_main gmock gmock_main PROPERTIES COMPILE_OPTIONS -w)
 include(GoogleTest)
+include(${CMAKE_CURRENT_LIST_DIR}/target_tests.cmake)
 
 # Wine is ready before the first test: a new prefix is made once, not by each test at once.
-add_test(NAME Wine.PrefixReady COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} cmd /c exit 0)
+vornakil_add_target_test(Wine.PrefixReady COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} cmd /c exit 0)
 set_tests_properties(Wine.PrefixReady PROPERTIES FIXTURES_SETUP wine TIMEOUT 120)
 
 add_library(windows_test_support STATIC harness/raider_fixture.cpp harness/case_name.cpp)
@@ -30,8 +31,12 @@ function(windows_unit_test name)
   target_include_directories(${name} PRIVATE ${arg_INCLUDES})
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
+  if(DEFINED VORNAKIL_NO_EMULATOR)
+    vornakil_add_skipped_test(${name}.NotRun "${VORNAKIL_NO_EMULATOR}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 120 LABELS unit FIXTURES_REQUIRED wine)
+  endif()
 endfunction()
 
 foreach(name keys_test raider_words_test record_test screen_test)

@@ -21,7 +21,5 @@ set(ENV{PKG_CONFIG_PATH} "")
 # loader, the C library and the rest come from the multiarch packages (libc6:ARCH,
 # libstdc++6:ARCH), all of one version: the cross toolchain's own loader in
 # /usr/TRIPLET/lib with the multiarch C library hangs a forked child.
-find_program(VORNAKIL_QEMU_PROGRAM ${VORNAKIL_QEMU})
-if(VORNAKIL_QEMU_PROGRAM)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${VORNAKIL_QEMU_PROGRAM} -L /)
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/qemu-emulator.cmake)
+vornakil_find_emulator(-L /)

@@ -25,11 +25,21 @@ set(CMAKE_CXX_FLAGS_INIT "-D_POSIX_THREAD_SAFE_FUNCTIONS=200112L")
 # taken and ends at once ("failed to map the shared user data: c0000018", hidden by
 # WINEDEBUG=-all). When that process is the console host a program starts, the program
 # runs without a console, on NUL, and ends 0 having shown nothing.
-find_program(VORNAKIL_WINE NAMES ${VORNAKIL_WINE_NAMES} PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-find_program(VORNAKIL_SETARCH setarch NO_CMAKE_FIND_ROOT_PATH)
-if(VORNAKIL_WINE AND VORNAKIL_SETARCH)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${VORNAKIL_SETARCH} ${CMAKE_HOST_SYSTEM_PROCESSOR}
-      --addr-no-randomize ${VORNAKIL_WINE})
-elseif(VORNAKIL_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${VORNAKIL_WINE})
+# Wine is looked for at every configure and never cached, as qemu is for the Linux ports
+# (qemu-emulator.cmake); a CMAKE_CROSSCOMPILING_EMULATOR given on the command line is kept.
+list(JOIN VORNAKIL_WINE_NAMES " or " vornakil_wine_names)
+set(VORNAKIL_EMULATOR_WANTED "Wine (${vornakil_wine_names} in /usr/lib/wine)")
+if(NOT DEFINED CACHE{CMAKE_CROSSCOMPILING_EMULATOR})
+  unset(vornakil_wine)
+  unset(vornakil_setarch)
+  find_program(vornakil_wine NAMES ${VORNAKIL_WINE_NAMES} PATHS /usr/lib/wine
+               NO_CMAKE_FIND_ROOT_PATH NO_CACHE)
+  find_program(vornakil_setarch setarch NO_CMAKE_FIND_ROOT_PATH NO_CACHE)
+  unset(CMAKE_CROSSCOMPILING_EMULATOR)
+  if(vornakil_wine AND vornakil_setarch)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${vornakil_setarch} ${CMAKE_HOST_SYSTEM_PROCESSOR}
+        --addr-no-randomize ${vornakil_wine})
+  elseif(vornakil_wine)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${vornakil_wine})
+  endif()
 endif()

@@ -38,6 +38,12 @@ for arch in "$native" arm64 armhf; do
     rm -rf "$stub"
 done
 
+# apt's cache of the package lists, kept for the run: where the system keeps none (a
+# container's apt.conf.d may turn it off), every simulation reads all the lists again,
+# seconds each.
+aptCache=(-o "Dir::Cache::pkgcache=$scratch/pkgcache.bin"
+          -o "Dir::Cache::srcpkgcache=$scratch/srcpkgcache.bin")
+
 failures=0
 checked=0
 say() { printf '%s\n' "$*"; }
@@ -82,7 +88,7 @@ checkAptGet() { # words...
         say "not run (fetches the package lists): $*"
         return
     fi
-    out=$(LC_ALL=C apt-get -s "${@:2}" 2>&1) || status=$?
+    out=$(LC_ALL=C apt-get "${aptCache[@]}" -s "${@:2}" 2>&1) || status=$?
     checked=$((checked + 1))
     if [ "$status" -eq 0 ]; then
         say "simulated: $*"
