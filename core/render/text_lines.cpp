@@ -72,6 +72,9 @@ void wrapRow(std::string_view row, int width, std::vector<std::string>& out) {
     const size_t rowIndent = indentOf(row);
     size_t from = 0;   // where the rest of the row starts
     size_t indent = 0; // the column, counted from 0, the next line starts in
+    // A first word that does not fit behind the row's indent starts in column 1.
+    if (rowIndent + (wordEnd(row, rowIndent) - rowIndent) > columns && row.size() > columns)
+        from = rowIndent;
     for (;;) {
         const size_t room = columns > indent ? columns - indent : 0;
         if (row.size() - from <= room) {

@@ -45,10 +45,14 @@ const WrapCase wrapCases[] = {
      "    Name : ABCDEFGHIJKLMNOPQRSTUVWXY",
      26,
      {"    Name :", "ABCDEFGHIJKLMNOPQRSTUVWXY"}},
-    {"only a word wider than the width is cut, and goes on in column 1",
+    {"a first word that does not fit behind the row's indent starts in column 1",
+     std::string(20, ' ') + "+" + std::string(37, '=') + "+",
+     40,
+     {"+" + std::string(37, '=') + "+"}},
+    {"only a word wider than the width is cut, from column 1, and goes on in column 1",
      "  " + std::string(30, '=') + "+",
      20,
-     {"  " + std::string(18, '='), std::string(12, '=') + "+"}},
+     {std::string(20, '='), std::string(10, '=') + "+"}},
 };
 
 TEST(TextLines, RowsBreakAtBlanksAndNeverInsideAWord) {
