@@ -100,14 +100,14 @@ void drawCreatorScreen(int16_t attitude) {
     creator::fixCredits();
     clearScreen();
     creator::drawBanner();
-    VornakilRecord r = raiderRecord(Raider{"Kaldo The Hunter", "The Taurean Nite Mare", 913,
-                                           16235, 1590, 349, 620, 58, -21, 84, attitude});
+    VornakilRecord r = raiderRecord(Raider{"Kaldo The Hunter", "The Taurean Nite Mare", 913, 16235,
+                                           1590, 349, 620, 58, -21, 84, attitude});
     creator::showStatistics(r);
 }
 
-const std::vector<std::string> creatorValues = {
-    "Kaldo", "Hunter", "Taurean", "Nite", "Mare", "Bloodhunt!", "16,235",
-    "1,590", "349",    "58",      "11",   "84",   "913",        "620"};
+const std::vector<std::string> creatorValues = {"Kaldo",      "Hunter", "Taurean", "Nite", "Mare",
+                                                "Bloodhunt!", "16,235", "1,590",   "349",  "58",
+                                                "11",         "84",     "913",     "620"};
 
 void drawViewerPage() {
     setTextColour(7);
@@ -122,8 +122,8 @@ void drawViewerPage() {
 }
 
 const std::vector<std::string> viewerValues = {
-    "1234", "4321", "Corsair", "Regent", "Sea",  "Blood", "Moon", "Vell",      "913",
-    "16235", "-32768", "1590", "620", "-15", "58", "84", "Bloodhunt!", "Enter", "Command"};
+    "1234",   "4321", "Corsair", "Regent", "Sea", "Blood", "Moon",       "Vell",  "913",    "16235",
+    "-32768", "1590", "620",     "-15",    "58",  "84",    "Bloodhunt!", "Enter", "Command"};
 
 // Each row's words are words of the screen, whole; a word wider than the terminal alone
 // may stand cut, as a piece of itself.
@@ -133,9 +133,11 @@ testing::AssertionResult noWordCut(const std::vector<std::string>& rows,
         for (const std::string& w : words(rows[i])) {
             if (vocabulary.contains(w))
                 continue;
-            const bool pieceOfWide = std::any_of(vocabulary.begin(), vocabulary.end(), [&](auto& v) {
-                return glyphs(v) > static_cast<size_t>(columns) && v.find(w) != std::string::npos;
-            });
+            const bool pieceOfWide =
+                std::any_of(vocabulary.begin(), vocabulary.end(), [&](auto& v) {
+                    return glyphs(v) > static_cast<size_t>(columns) &&
+                           v.find(w) != std::string::npos;
+                });
             if (!pieceOfWide)
                 return testing::AssertionFailure()
                        << "row " << i + 1 << " holds \"" << w << "\", cut: \"" << rows[i] << "\"";
@@ -168,7 +170,8 @@ TEST(SmallScreenText, EveryValueWholeOnOneRowAtEverySmallSize) {
         Program program;
         const std::vector<std::string>* values;
     };
-    for (const Case c : {Case{Program::creator, &creatorValues}, Case{Program::viewer, &viewerValues}}) {
+    for (const Case c :
+         {Case{Program::creator, &creatorValues}, Case{Program::viewer, &viewerValues}}) {
         if (c.program == Program::creator)
             drawCreatorScreen(Bloodhunt);
         else
@@ -229,8 +232,8 @@ TEST(SmallScreenText, TheScreenExactlyWhereItsWidestRowAndItsRowsFit) {
             EXPECT_EQ(shown.visible[c.program == Program::creator ? 10 : 9], attitudeRow);
         } else {
             EXPECT_TRUE(noWordCut(shown.visible, wordsOf(s), c.columns)) << dump(shown.visible);
-            EXPECT_TRUE(showsEvery(shown.all, c.program == Program::creator ? creatorValues
-                                                                             : viewerValues))
+            EXPECT_TRUE(
+                showsEvery(shown.all, c.program == Program::creator ? creatorValues : viewerValues))
                 << dump(shown.all);
         }
     }
