@@ -255,9 +255,9 @@ void renderText(const Screen& s, const RenderTarget& target, std::string& out) {
     renderTextLines(screenTextLines(s, screenColumns), target, out);
 }
 
-void renderTextLines(const std::vector<std::string>& lines, const RenderTarget& target,
-                     std::string& out) {
-    for (const std::string& line : lines) {
+void renderTextLines(std::string_view lines, const RenderTarget& target, std::string& out) {
+    size_t at = 0;
+    for (std::string_view line; nextLine(lines, at, line);) {
         for (const char byte : line) {
             const auto ch = static_cast<uint8_t>(byte);
             if (ch >= 0x20 && ch < 0x7F) {

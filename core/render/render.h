@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "render_target.h"
 #include "screen.h"
@@ -26,8 +25,7 @@ void renderScreen(const Screen* shown, const Screen& next, const RenderTarget& t
 void renderText(const Screen& s, const RenderTarget& target, std::string& out);
 // Lines of code page 437 bytes (screenTextLines') as text in the target's codeset, each
 // ending in '\n'.
-void renderTextLines(const std::vector<std::string>& lines, const RenderTarget& target,
-                     std::string& out);
+void renderTextLines(std::string_view lines, const RenderTarget& target, std::string& out);
 
 // What gives the terminal back after the last screen: default colours, a visible cursor,
 // and a line end when the cursor is not at the start of a row, so that the shell's prompt

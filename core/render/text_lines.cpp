@@ -57,17 +57,50 @@ bool breakBefore(std::string_view row, size_t from, size_t limit, size_t least, 
 
 // The column a continued item's lines start in: under the value behind the item's first
 // ": ", or two columns in from the row's indent.
-size_t hangingIndent(std::string_view line, size_t rowIndent, int width) {
-    const size_t from = indentOf(line);
-    const size_t colon = line.find(": ", from);
-    if (colon != std::string_view::npos && (colon + 2) * 3 <= static_cast<size_t>(width) * 2)
-        return colon + 2;
+// The line is `part` behind `partIndent` blanks.
+size_t hangingIndent(std::string_view part, size_t partIndent, size_t rowIndent, int width) {
+    const size_t colon = part.find(": ", indentOf(part));
+    const size_t value = partIndent + colon + 2;
+    if (colon != std::string_view::npos && value * 3 <= static_cast<size_t>(width) * 2)
+        return value;
     return rowIndent + 2;
 }
 
 } // namespace
 
-void wrapRow(std::string_view row, int width, std::vector<std::string>& out) {
+void appendLine(std::string& out, std::string_view line) {
+    out += static_cast<char>(line.size() < 255 ? line.size() : 255);
+    out.append(line.data(), line.size() < 255 ? line.size() : 255);
+}
+
+bool nextLine(std::string_view lines, size_t& at, std::string_view& line) {
+    if (at >= lines.size())
+        return false;
+    const size_t length = static_cast<uint8_t>(lines[at]);
+    line = lines.substr(at + 1, length);
+    at += 1 + length;
+    return true;
+}
+
+int lineCount(std::string_view lines) {
+    int count = 0;
+    size_t at = 0;
+    for (std::string_view line; nextLine(lines, at, line);)
+        ++count;
+    return count;
+}
+
+namespace {
+
+void appendIndented(std::string& out, size_t indent, std::string_view text) {
+    std::string line(indent, ' ');
+    line.append(text.data(), text.size());
+    appendLine(out, line);
+}
+
+} // namespace
+
+void wrapRow(std::string_view row, int width, std::string& out) {
     const size_t columns = width > 0 ? static_cast<size_t>(width) : 1;
     const size_t rowIndent = indentOf(row);
     size_t from = 0;   // where the rest of the row starts
@@ -78,10 +111,9 @@ void wrapRow(std::string_view row, int width, std::vector<std::string>& out) {
     for (;;) {
         const size_t room = columns > indent ? columns - indent : 0;
         if (row.size() - from <= room) {
-            out.push_back(std::string(indent, ' ') + std::string(row.substr(from)));
+            appendIndented(out, indent, row.substr(from));
             return;
         }
-        std::string line(indent, ' ');
         Gap g;
         // A gap in the first third of the line parts no items: it is a box's edge or a
         // label's padding.
@@ -91,22 +123,22 @@ void wrapRow(std::string_view row, int width, std::vector<std::string>& out) {
                 indent = 0;
                 continue;
             }
-            line += row.substr(from, room);
-            out.push_back(line);
+            appendIndented(out, 0, row.substr(from, room));
             from += room;
             continue;
         }
-        line += row.substr(from, g.start - from);
-        out.push_back(line);
+        const std::string_view part = row.substr(from, g.start - from);
+        appendIndented(out, indent, part);
+        const size_t partIndent = indent;
         from = g.end;
         const size_t word = wordEnd(row, from) - from;
-        indent = g.size() >= 2 ? rowIndent : hangingIndent(line, rowIndent, width);
+        indent = g.size() >= 2 ? rowIndent : hangingIndent(part, partIndent, rowIndent, width);
         if (indent + word > columns)
             indent = rowIndent + word <= columns ? rowIndent : 0;
     }
 }
 
-std::vector<std::string> screenTextLines(const Screen& s, int width, int firstRow) {
+std::string screenTextLines(const Screen& s, int width, int firstRow) {
     auto rowEnd = [&s](int r) {
         int end = screenColumns;
         while (end > 0 && isBlank(s.cells[r][end - 1].ch))
@@ -116,7 +148,7 @@ std::vector<std::string> screenTextLines(const Screen& s, int width, int firstRo
     int rows = screenRows;
     while (rows > 0 && rowEnd(rows - 1) == 0)
         --rows;
-    std::vector<std::string> lines;
+    std::string lines;
     for (int r = firstRow > 0 ? firstRow - 1 : 0; r < rows; ++r) {
         std::string row;
         for (int c = 0; c < rowEnd(r); ++c)

@@ -76,12 +76,12 @@ void presentCells(Presenter& p, const Screen& s) {
 // The lines of the screen's text form: on a terminal, broken to its width, and without
 // the rows above the page where the page and a line for the cursor would not fit below
 // them; elsewhere (a file, a pipe), every row as it is.
-std::vector<std::string> textLines(const Presenter& p, const Screen& s) {
+std::string textLines(const Presenter& p, const Screen& s) {
     if (!p.terminal)
         return screenTextLines(s, screenColumns);
     const int width = p.target.columns;
-    std::vector<std::string> lines = screenTextLines(s, width);
-    if (p.pageTop > 1 && static_cast<int>(lines.size()) + 1 > p.target.rows)
+    std::string lines = screenTextLines(s, width);
+    if (p.pageTop > 1 && lineCount(lines) + 1 > p.target.rows)
         lines = screenTextLines(s, width, p.pageTop);
     return lines;
 }
@@ -89,7 +89,7 @@ std::vector<std::string> textLines(const Presenter& p, const Screen& s) {
 // The screen as text, unless that text is what was written last. On a terminal that has
 // shown the screen, the text starts on a cleared terminal in its own colours.
 void writeScreenAsText(Presenter& p, const Screen& s, ByteWriter write) {
-    const std::vector<std::string> lines = textLines(p, s);
+    const std::string lines = textLines(p, s);
     std::string text;
     renderTextLines(lines, p.target, text);
     if (text == p.textShown)

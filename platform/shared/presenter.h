@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "render_target.h"
 #include "screen.h"
@@ -18,9 +17,9 @@ using ByteWriter = void (*)(std::string_view bytes);
 // Draws the whole screen, cursor included, through a console's cells; false when it could
 // not.
 using CellWriter = bool (*)(const Screen& s);
-// Writes the text form's lines (code page 437, one byte a column, no line ends) into a
+// Writes the text form's lines (text_lines.h's, code page 437, one byte a column) into a
 // console drawn through its cells, one glyph a cell.
-using LineWriter = void (*)(const std::vector<std::string>& lines);
+using LineWriter = void (*)(std::string_view lines);
 
 // What the terminal was last given: the screen, or the screen as text.
 enum class Written : uint8_t { nothing, screen, text };

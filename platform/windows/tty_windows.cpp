@@ -17,6 +17,7 @@
 #include "line_ends.h"
 #include "pipe_input.h"
 #include "presenter.h"
+#include "text_lines.h"
 #include "windows_error.h"
 
 // The console in virtual-terminal mode with the UTF-8 output code page: the renderer's
@@ -201,7 +202,11 @@ bool writeCells(const Screen& s) {
 // its font draws (console_host.h), never bytes in a code page the console does not have.
 // A line as wide as the window may have taken the cursor to the next row already: the
 // line end follows only where it has not.
-void writeLines(const std::vector<std::string>& lines) {
+void writeLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    size_t at = 0;
+    for (std::string_view line; nextLine(text, at, line);)
+        lines.push_back(line);
     static Screen page;
     static ConsoleCell cells[screenRows * screenColumns];
     for (size_t first = 0; first < lines.size(); first += screenRows) {
@@ -216,20 +221,20 @@ void writeLines(const std::vector<std::string>& lines) {
         }
         consoleCells(con.output, page, cells);
         for (size_t i = first; i < lines.size() && i < first + screenRows; ++i) {
-            std::wstring text;
+            std::wstring wide;
             const size_t row = i - first;
             for (size_t column = 0; column < lines[i].size() && column < screenColumns; ++column)
-                text += static_cast<wchar_t>(cells[row * screenColumns + column].character);
+                wide += static_cast<wchar_t>(cells[row * screenColumns + column].character);
             CONSOLE_SCREEN_BUFFER_INFO before;
             const bool known = GetConsoleScreenBufferInfo(con.output, &before) != 0;
             DWORD n = 0;
-            if (!text.empty() && !WriteConsoleW(con.output, text.data(),
-                                                static_cast<DWORD>(text.size()), &n, nullptr)) {
+            if (!wide.empty() && !WriteConsoleW(con.output, wide.data(),
+                                                static_cast<DWORD>(wide.size()), &n, nullptr)) {
                 noteOutputError(GetLastError());
                 return;
             }
             CONSOLE_SCREEN_BUFFER_INFO after;
-            const bool wrapped = known && !text.empty() &&
+            const bool wrapped = known && !wide.empty() &&
                                  GetConsoleScreenBufferInfo(con.output, &after) &&
                                  after.dwCursorPosition.X == 0 &&
                                  after.dwCursorPosition.Y != before.dwCursorPosition.Y;

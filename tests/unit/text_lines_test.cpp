@@ -8,6 +8,14 @@
 
 namespace {
 
+std::vector<std::string> split(const std::string& lines) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    for (std::string_view line; nextLine(lines, at, line);)
+        out.emplace_back(line);
+    return out;
+}
+
 struct WrapCase {
     const char* what;
     std::string row;
@@ -58,9 +66,9 @@ const WrapCase wrapCases[] = {
 TEST(TextLines, RowsBreakAtBlanksAndNeverInsideAWord) {
     for (const WrapCase& c : wrapCases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> lines;
+        std::string lines;
         wrapRow(c.row, c.width, lines);
-        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(split(lines), c.lines);
     }
 }
 
@@ -72,9 +80,9 @@ TEST(TextLines, ScreenRowsFromTheFirstAskedForWithBlankRowsBetween) {
     writeText(s, "    Location....... : 913");
     moveCursor(s, 1, 5);
     writeText(s, "end");
-    EXPECT_EQ(screenTextLines(s, 80),
+    EXPECT_EQ(split(screenTextLines(s, 80)),
               (std::vector<std::string>{"banner", "", "    Location....... : 913", "", "end"}));
-    EXPECT_EQ(screenTextLines(s, 24, 3),
+    EXPECT_EQ(split(screenTextLines(s, 24, 3)),
               (std::vector<std::string>{"    Location....... :", "      913", "", "end"}));
 }
 
