@@ -31,7 +31,7 @@ set(windows7_kernel32
     SetStdHandle SetSystemTime SetThreadContext SetThreadPriority
     SetUnhandledExceptionFilter Sleep SuspendThread TlsAlloc TlsGetValue TlsSetValue
     TryEnterCriticalSection UnlockFileEx VirtualProtect VirtualQuery WaitForMultipleObjects
-    WaitForSingleObject WideCharToMultiByte WriteConsoleOutputW WriteFile
+    WaitForSingleObject WideCharToMultiByte WriteConsoleOutputW WriteConsoleW WriteFile
     # x64's unwinding, which Windows 7's 64-bit KERNEL32 passes on to ntdll
     RtlCaptureContext RtlLookupFunctionEntry RtlUnwindEx RtlVirtualUnwind __C_specific_handler)
 set(found)

@@ -193,6 +193,14 @@ int upCase(int ch) {
     return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch;
 }
 
+void consoleScreenWidth(int columns) {
+    ttyScreenWidth(columns);
+}
+
+void consolePageFromRow(int row) {
+    ttyPageFromRow(row);
+}
+
 void updateScreen() {
     ttyPresent(screen);
     afterWrite();

@@ -42,6 +42,13 @@ constexpr int keyEndOfInput = -1;
 int readKey();
 int upCase(int ch);
 
+// The widest the screens of the run are, from column 1: on a terminal narrower than that
+// they all go as text, so that paging never changes their form. 0: each screen decides.
+void consoleScreenWidth(int columns);
+// The rows from here down are the page: as text on a short terminal, the rows above it
+// give way to it.
+void consolePageFromRow(int row);
+
 // Shows the screen on the terminal now, as before any wait: for a step that may be slow.
 void updateScreen();
 

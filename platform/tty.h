@@ -19,6 +19,13 @@ void ttyPresent(const Screen& s);
 // Before a wait for keys: as ttyPresent, and on a terminal that shows only text (no
 // cursor addressing), the screen as text when that has changed since it was last written.
 void ttyPresentForKeys(const Screen& s);
+// The widest the program's screens are over the run, from column 1 (0: each screen's own
+// cells decide): a terminal narrower than that gets them all as text, so that the form
+// never changes from one screen to the next, only on a resize.
+void ttyScreenWidth(int columns);
+// The first row of the program's page: in the text form the rows above it are left out
+// where, with them, the page would not fit on the terminal.
+void ttyPageFromRow(int row);
 // Shows the final screen and gives the terminal back exactly as it was found: its
 // settings, default colours, a visible cursor, the shell's prompt on a fresh line. When
 // standard output is not a terminal, writes the screen as text instead. Never waits long

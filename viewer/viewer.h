@@ -40,6 +40,13 @@ void loadPage();
 // An accepted key's step: "+" and "-" move currentSlot, anything else ends the browse.
 void actOnKey(int key);
 
+// The widest row any page of a file of `count` records can have, from column 1: the
+// banner, the record number with the file's highest slot, a name of the field's full
+// length. No record is read for it.
+int widestPageRow(uint16_t count);
+// The record page starts on this row, below the banner.
+constexpr int pageTopRow = 8;
+
 // Fills rows 1 to 7; leaves the cursor at column 1 of row 8, white on black.
 void drawViewerBanner();
 // Rows 8 to 22 for the record buffer and attitudeWord; leaves the cursor behind the prompt.

@@ -132,6 +132,10 @@ void runViewer() {
     if (ioResult() != 0)
         notFound();
     takeRecordCount();
+    // Every page is shown in the form the widest of them needs, and the banner gives way
+    // to the page on a short terminal.
+    consoleScreenWidth(widestPageRow(fileRecords));
+    consolePageFromRow(pageTopRow);
 
     currentSlot = 1;
     browseRecords();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -9,8 +10,9 @@ namespace viewer {
 
 namespace {
 
-// In the unused-slot marker's words.
-constexpr std::string_view slotInUseMarker = " <In use by another program>";
+// In the unused-slot marker's words, and no wider than a name, so that it widens no page.
+constexpr std::string_view slotInUseMarker = " <In use elsewhere>";
+static_assert(slotInUseMarker.size() <= shortStringCapacity);
 
 constexpr std::string_view bannerRows[] = {
     "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
@@ -23,6 +25,16 @@ constexpr std::string_view bannerRows[] = {
     "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
     "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC",
 };
+
+constexpr int recordLabelWidth = 26; // "      Vornakil Record No. "
+constexpr int fieldLabelWidth = 22;  // "    Vornakil Name.. : "
+
+int digits(int32_t n) {
+    int count = n < 0 ? 2 : 1;
+    for (n = n < 0 ? -(n / 10) : n / 10; n != 0; n /= 10)
+        ++count;
+    return count;
+}
 
 void startRow(int row) {
     moveCursor(1, row);
@@ -71,6 +83,17 @@ void drawSlotInUse() {
 }
 
 } // namespace
+
+int widestPageRow(uint16_t count) {
+    const int32_t highest = count < 2 ? 0 : count - 1;
+    int widest = static_cast<int>(bannerRows[0].size());
+    widest = std::max(widest, recordLabelWidth + digits(highest) + 4 + digits(highest));
+    // Any raider's page can have a name of the field's whole length; the attitude row, a
+    // number of six characters and the longest words, is narrower.
+    if (count >= 2)
+        widest = std::max(widest, fieldLabelWidth + shortStringCapacity);
+    return widest;
+}
 
 void drawViewerBanner() {
     useColours(15, 1);

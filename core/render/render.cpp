@@ -9,6 +9,7 @@
 #include "cursor_moves.h"
 #include "glyphs.h"
 #include "painter.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -251,30 +252,22 @@ void renderScreen(const Screen* shown, const Screen& next, const RenderTarget& t
 }
 
 void renderText(const Screen& s, const RenderTarget& target, std::string& out) {
-    auto rowEnd = [&s](int r) {
-        int end = screenColumns;
-        while (end > 0 && isBlank(s.cells[r][end - 1].ch))
-            --end;
-        return end;
-    };
-    int rows = screenRows;
-    while (rows > 0 && rowEnd(rows - 1) == 0)
-        --rows;
-    char bytes[screenColumns * 3 + 1];
-    for (int r = 0; r < rows; ++r) {
-        char* at = bytes;
-        const int end = rowEnd(r);
-        for (int c = 0; c < end; ++c) {
-            const uint8_t ch = s.cells[r][c].ch;
+    renderTextLines(screenTextLines(s, screenColumns), target, out);
+}
+
+void renderTextLines(std::string_view lines, const RenderTarget& target, std::string& out) {
+    size_t at = 0;
+    for (std::string_view line; nextLine(lines, at, line);) {
+        for (const char byte : line) {
+            const auto ch = static_cast<uint8_t>(byte);
             if (ch >= 0x20 && ch < 0x7F) {
-                *at++ = static_cast<char>(ch);
+                out += byte;
                 continue;
             }
             const Glyph g = glyphFor(ch, target, false);
-            at = putText(at, std::string_view(g.bytes, g.length));
+            out.append(g.bytes, g.length);
         }
-        *at++ = '\n';
-        out.append(bytes, static_cast<size_t>(at - bytes));
+        out += '\n';
     }
 }
 

@@ -23,6 +23,9 @@ void renderScreen(const Screen* shown, const Screen& next, const RenderTarget& t
 // The screen as plain text in the target's codeset: one line per row up to the last row
 // that holds anything, trailing blanks left out, each ending in '\n'.
 void renderText(const Screen& s, const RenderTarget& target, std::string& out);
+// Lines of code page 437 bytes (screenTextLines') as text in the target's codeset, each
+// ending in '\n'.
+void renderTextLines(std::string_view lines, const RenderTarget& target, std::string& out);
 
 // What gives the terminal back after the last screen: default colours, a visible cursor,
 // and a line end when the cursor is not at the start of a row, so that the shell's prompt

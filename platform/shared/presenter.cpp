@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "render.h"
+#include "text_lines.h"
 #include "tty.h"
 
 Presenter presenter;
@@ -72,21 +73,40 @@ void presentCells(Presenter& p, const Screen& s) {
     }
 }
 
+// The lines of the screen's text form: on a terminal, broken to its width, and without
+// the rows above the page where the page and a line for the cursor would not fit below
+// them; elsewhere (a file, a pipe), every row as it is.
+std::string textLines(const Presenter& p, const Screen& s) {
+    if (!p.terminal)
+        return screenTextLines(s, screenColumns);
+    const int width = p.target.columns;
+    std::string lines = screenTextLines(s, width);
+    if (p.pageTop > 1 && lineCount(lines) + 1 > p.target.rows)
+        lines = screenTextLines(s, width, p.pageTop);
+    return lines;
+}
+
 // The screen as text, unless that text is what was written last. On a terminal that has
 // shown the screen, the text starts on a cleared terminal in its own colours.
 void writeScreenAsText(Presenter& p, const Screen& s, ByteWriter write) {
+    const std::string lines = textLines(p, s);
     std::string text;
-    renderText(s, p.target, text);
+    renderTextLines(lines, p.target, text);
     if (text == p.textShown)
         return;
     p.textShown = text;
-    if (p.written == Written::screen && !p.writeCells) {
+    p.shownValid = false;
+    const bool afterScreen = p.written == Written::screen;
+    p.written = Written::text;
+    if (p.terminal && p.writeLines) {
+        p.writeLines(lines);
+        return;
+    }
+    if (afterScreen && !p.writeCells) {
         const RenderTarget& t = p.target;
         text.insert(0, t.clearAll.present() ? t.clearAll.view() : "\x1b[H\x1b[2J");
         text.insert(0, "\x1b[0m");
     }
-    p.shownValid = false;
-    p.written = Written::text;
     write(text);
 }
 
@@ -109,7 +129,7 @@ Screen withCursorForPrompt(const Screen& s, bool& atRowStart) {
 } // namespace
 
 bool presentsAsText(const Presenter& p, const Screen& s) {
-    return p.target.plainText || !screenFits(p.target, s);
+    return p.target.plainText || p.target.columns < p.screenWidth || !screenFits(p.target, s);
 }
 
 void forgetShown(Presenter& p) {
@@ -157,4 +177,12 @@ void ttyPresentForKeys(const Screen& s) {
         writeScreenAsText(p, s, p.write);
     else
         ttyPresent(s);
+}
+
+void ttyScreenWidth(int columns) {
+    presenter.screenWidth = columns;
+}
+
+void ttyPageFromRow(int row) {
+    presenter.pageTop = row;
 }

@@ -17,6 +17,9 @@ using ByteWriter = void (*)(std::string_view bytes);
 // Draws the whole screen, cursor included, through a console's cells; false when it could
 // not.
 using CellWriter = bool (*)(const Screen& s);
+// Writes the text form's lines (text_lines.h's, code page 437, one byte a column) into a
+// console drawn through its cells, one glyph a cell.
+using LineWriter = void (*)(std::string_view lines);
 
 // What the terminal was last given: the screen, or the screen as text.
 enum class Written : uint8_t { nothing, screen, text };
@@ -28,6 +31,14 @@ struct Presenter {
     ByteWriter write = nullptr;
     // Set where the screen goes through a console's cells rather than as bytes.
     CellWriter writeCells = nullptr;
+    // Set with writeCells: the text form goes through it, not as bytes.
+    LineWriter writeLines = nullptr;
+    // The widest the program's screens are over the run (0: each screen's own): a
+    // terminal narrower than that gets every screen as text.
+    int screenWidth = 0;
+    // The first row of the program's page: the text form leaves out the rows above it
+    // where, with them, the page would not fit on the terminal.
+    int pageTop = 1;
 
     TerminalPen pen;
     // What the terminal shows; made on the first present, as only a terminal needs it.
@@ -43,7 +54,8 @@ extern Presenter presenter;
 
 // The terminal gets the screen as lines of text, not as a screen: it has no cursor
 // addressing, or it is too small for what the screen shows (every cell that shows
-// something, and the cursor). Text is never cut off: the terminal wraps and scrolls it.
+// something, and the cursor) or for the widest screen the program said it draws. The
+// lines are broken at blanks to the terminal's width (text_lines.h), so nothing is cut.
 bool presentsAsText(const Presenter& p, const Screen& s);
 // What the terminal shows is no longer known (a write cut short, a resize, a stop): the
 // next screen goes whole, and the next text is written even if it is the last one's.

@@ -8,6 +8,7 @@
 #include <climits>
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "console_cells.h"
 #include "console_control.h"
@@ -16,6 +17,7 @@
 #include "line_ends.h"
 #include "pipe_input.h"
 #include "presenter.h"
+#include "text_lines.h"
 #include "windows_error.h"
 
 // The console in virtual-terminal mode with the UTF-8 output code page: the renderer's
@@ -196,6 +198,54 @@ bool writeCells(const Screen& s) {
     return true;
 }
 
+// The text form into a console drawn through its cells: one glyph a cell, in the glyphs
+// its font draws (console_host.h), never bytes in a code page the console does not have.
+// A line as wide as the window may have taken the cursor to the next row already: the
+// line end follows only where it has not.
+void writeLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    size_t at = 0;
+    for (std::string_view line; nextLine(text, at, line);)
+        lines.push_back(line);
+    static Screen page;
+    static ConsoleCell cells[screenRows * screenColumns];
+    for (size_t first = 0; first < lines.size(); first += screenRows) {
+        for (int row = 0; row < screenRows; ++row) {
+            const size_t i = first + static_cast<size_t>(row);
+            const std::string_view line = i < lines.size() ? lines[i] : std::string_view();
+            for (int column = 0; column < screenColumns; ++column)
+                page.cells[row][column].ch =
+                    static_cast<size_t>(column) < line.size()
+                        ? static_cast<uint8_t>(line[static_cast<size_t>(column)])
+                        : ' ';
+        }
+        consoleCells(con.output, page, cells);
+        for (size_t i = first; i < lines.size() && i < first + screenRows; ++i) {
+            std::wstring wide;
+            const size_t row = i - first;
+            for (size_t column = 0; column < lines[i].size() && column < screenColumns; ++column)
+                wide += static_cast<wchar_t>(cells[row * screenColumns + column].character);
+            CONSOLE_SCREEN_BUFFER_INFO before;
+            const bool known = GetConsoleScreenBufferInfo(con.output, &before) != 0;
+            DWORD n = 0;
+            if (!wide.empty() && !WriteConsoleW(con.output, wide.data(),
+                                                static_cast<DWORD>(wide.size()), &n, nullptr)) {
+                noteOutputError(GetLastError());
+                return;
+            }
+            CONSOLE_SCREEN_BUFFER_INFO after;
+            const bool wrapped = known && !wide.empty() &&
+                                 GetConsoleScreenBufferInfo(con.output, &after) &&
+                                 after.dwCursorPosition.X == 0 &&
+                                 after.dwCursorPosition.Y != before.dwCursorPosition.Y;
+            if (!wrapped && !WriteConsoleW(con.output, L"\r\n", 2, &n, nullptr)) {
+                noteOutputError(GetLastError());
+                return;
+            }
+        }
+    }
+}
+
 // Virtual-terminal output with the wrap at the last column held back, as a terminal's;
 // without the hold-back the bottom right cell is left alone. A console that takes no
 // virtual-terminal mode (an old console host) gets the screen through its cells.
@@ -219,6 +269,7 @@ void takeOutput() {
         CONSOLE_SCREEN_BUFFER_INFO info;
         if (GetConsoleScreenBufferInfo(con.output, &info)) {
             presenter.writeCells = writeCells;
+            presenter.writeLines = writeLines;
             con.savedAttributes = info.wAttributes;
         } else {
             target.plainText = true;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -131,38 +132,54 @@ std::vector<std::string> shownLines(std::string_view bytes, int columns) {
     return lines;
 }
 
-// The screen's rows as a terminal `columns` wide shows them written as lines of text: a
-// longer row wraps onto the next, `columns` characters to a row.
-std::vector<std::string> wrapped(const std::vector<std::string>& rows, int columns) {
-    std::vector<std::string> out;
-    for (const std::string& row : rows) {
-        std::string part;
-        int shown = 0;
-        out.emplace_back();
-        for (size_t i = 0; i < row.size(); ++i) {
-            const bool starts = (static_cast<unsigned char>(row[i]) & 0xC0) != 0x80;
-            if (starts && shown == columns) {
-                out.back().erase(out.back().find_last_not_of(' ') + 1);
-                out.emplace_back();
-                shown = 0;
-            }
-            shown += starts;
-            out.back() += row[i];
-        }
+std::vector<std::string> wordsOf(const std::vector<std::string>& lines) {
+    std::vector<std::string> words;
+    for (const std::string& line : lines) {
+        std::istringstream in(line);
+        for (std::string w; in >> w;)
+            words.push_back(w);
     }
-    return out;
+    return words;
 }
 
-// The rows stand, in order and one after another, among the lines the terminal showed,
-// wrapped where they are wider than it.
+// A word as a terminal `columns` wide shows it: whole, or, wider than the terminal (a box's
+// border), cut into rows of its width.
+std::vector<std::string> piecesOf(const std::string& word, int columns) {
+    std::vector<std::string> pieces(1);
+    int shown = 0;
+    for (char c : word) {
+        const bool starts = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        if (starts && shown == columns) {
+            pieces.emplace_back();
+            shown = 0;
+        }
+        shown += starts;
+        pieces.back() += c;
+    }
+    return pieces;
+}
+
+// The rows' words stand, in order and one after another, among the words of the lines the
+// terminal showed: every character reached it, and no word was cut across two rows but
+// one wider than the terminal.
 testing::AssertionResult showsRows(const std::vector<std::string>& lines,
                                    const std::vector<std::string>& screenRows, int columns) {
-    const std::vector<std::string> rows = wrapped(screenRows, columns);
-    if (std::search(lines.begin(), lines.end(), rows.begin(), rows.end()) != lines.end())
+    const std::vector<std::string> shown = wordsOf(lines);
+    std::vector<std::string> expected;
+    for (const std::string& word : wordsOf(screenRows))
+        for (const std::string& piece : piecesOf(word, columns))
+            expected.push_back(piece);
+    if (std::search(shown.begin(), shown.end(), expected.begin(), expected.end()) != shown.end())
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << "the terminal showed:\n"
-                                       << numbered(lines) << "expected, in a run:\n"
-                                       << numbered(rows);
+                                       << numbered(lines) << "expected, word for word:\n"
+                                       << numbered(screenRows);
+}
+
+// The viewer's page below its banner, which gives way to it on a short terminal.
+std::vector<std::string> pageRows(std::string_view echo = "") {
+    const std::vector<std::string> rows = viewerRows(echo);
+    return {rows.begin() + 7, rows.end()};
 }
 
 // The prompt's place: column 1 of a row below every row that shows anything.
@@ -254,11 +271,11 @@ TEST_F(SmallTerminal, ViewerShowsEveryCharacterOfItsPage) {
         SCOPED_TRACE(nameOf(size));
         PtySession s;
         ASSERT_TRUE(startViewer(s, size));
-        EXPECT_TRUE(showsRows(shownLines(s.rawOutput(), size.columns), viewerRows(), size.columns));
+        EXPECT_TRUE(showsRows(shownLines(s.rawOutput(), size.columns), pageRows(), size.columns));
         s.sendBytes("q");
         EXPECT_EQ(s.waitForExit(), 0);
         EXPECT_TRUE(
-            showsRows(shownLines(s.rawOutput(), size.columns), viewerRows("Q"), size.columns));
+            showsRows(shownLines(s.rawOutput(), size.columns), pageRows("Q"), size.columns));
     }
 }
 
@@ -284,11 +301,11 @@ TEST_F(SmallTerminal, ViewerResizedShowsThePageAgain) {
         PtySession s;
         ASSERT_TRUE(startViewer(s, c.from));
         EXPECT_TRUE(
-            showsRows(shownLines(s.rawOutput(), c.from.columns), viewerRows(), c.from.columns));
+            showsRows(shownLines(s.rawOutput(), c.from.columns), pageRows(), c.from.columns));
         const size_t before = s.rawOutput().size();
         s.resize(c.to.rows, c.to.columns);
         auto again = [&] {
-            return showsRows(shownLines(s.rawOutput().substr(before), c.to.columns), viewerRows(),
+            return showsRows(shownLines(s.rawOutput().substr(before), c.to.columns), pageRows(),
                              c.to.columns);
         };
         EXPECT_TRUE(s.waitUntil([&] { return static_cast<bool>(again()); }, defaultTimeout,
@@ -324,6 +341,78 @@ TEST_F(SmallTerminal, PromptStartsOnALineOfItsOwnAtEveryHeight) {
             EXPECT_EQ(s.waitForExit(), 0);
             EXPECT_TRUE(promptOnALineOfItsOwn(s));
         }
+    }
+}
+
+// The viewer's form is its file's: every page of it in the form the widest name needs, a
+// 25-character one ending in column 47, so paging from a short name to the longest never
+// changes it.
+TEST_F(SmallTerminal, ViewerKeepsOneFormWhilePaging) {
+    writeFileBytes(dataPath(), recordBytes(Raider{"zero", "none", 1, 0, 0, 0, 0, 0, 0, 0, 0}) +
+                                   recordBytes(Raider{"Vex", "Shade", 42, 1, 2, 3, 4, 5, 6, 7, 1}) +
+                                   recordBytes(Raider{"Corsair Of The Regent Sea", "Blood Moon",
+                                                      913, 16235, -200, 3, 620, -15, 24, -11, 2}));
+    for (const int columns : {46, 47}) {
+        SCOPED_TRACE(std::to_string(columns) + " columns");
+        const bool screen = columns == 47;
+        PtySession s;
+        ASSERT_TRUE(s.start(programPath("viewer"), options({columns, 25})));
+        ASSERT_TRUE(waitForPrompt(s));
+        ASSERT_TRUE(s.waitUntil([&] { return s.findText("Vex").has_value(); }));
+        // The banner in its colours: the screen, not text.
+        EXPECT_EQ(s.cell(2, 2).bg == paletteToAnsi(1), screen) << s.dump();
+        const size_t before = s.rawOutput().size();
+        s.sendBytes("+");
+        ASSERT_TRUE(s.waitUntil([&] { return s.findText("Regent").has_value(); }));
+        ASSERT_TRUE(waitForPrompt(s));
+        EXPECT_EQ(s.cell(2, 2).bg == paletteToAnsi(1), screen) << s.dump();
+        const std::vector<std::string> lines = shownLines(s.rawOutput().substr(before), columns);
+        if (screen) {
+            EXPECT_EQ(s.rowText(10), "    Vornakil Name.. : Corsair Of The Regent Sea");
+        } else {
+            EXPECT_NE(std::find(lines.begin(), lines.end(),
+                                "    Vornakil Name.. : Corsair Of The Regent"),
+                      lines.end())
+                << numbered(lines);
+            EXPECT_NE(std::find(lines.begin(), lines.end(), spaces(22) + "Sea"), lines.end())
+                << numbered(lines);
+        }
+        s.sendBytes("q");
+        EXPECT_EQ(s.waitForExit(), 0);
+    }
+}
+
+// The file's highest slot, 32,766 of 32,766, makes the record number's row 40 wide: at 40
+// columns it is one line, at 39 the last number goes whole to a line of its own.
+TEST_F(SmallTerminal, TheHighestSlotsNumberIsNeverCut) {
+    std::string file = recordBytes(Raider{"zero", "none", 1, 0, 0, 0, 0, 0, 0, 0, 0});
+    const std::string raider = recordBytes(Raider{"Vex", "Shade", 42, 1, 2, 3, 4, 5, 6, 7, 1});
+    for (int slot = 1; slot <= 32766; ++slot)
+        file += raider;
+    struct Case {
+        int columns;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {40, {"      Vornakil Record No. 32766 of 32766"}},
+        {39, {"      Vornakil Record No. 32766 of", "        32766"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + " columns");
+        writeFileBytes(dataPath(), file);
+        PtySession s;
+        ASSERT_TRUE(s.start(programPath("viewer"), options({c.columns, 25})));
+        ASSERT_TRUE(waitForPrompt(s));
+        const size_t before = s.rawOutput().size();
+        s.sendBytes("-");
+        ASSERT_TRUE(s.waitUntil([&] { return s.findText("32766 of").has_value(); }));
+        ASSERT_TRUE(waitForPrompt(s));
+        const std::vector<std::string> lines = shownLines(s.rawOutput().substr(before), c.columns);
+        EXPECT_NE(std::search(lines.begin(), lines.end(), c.lines.begin(), c.lines.end()),
+                  lines.end())
+            << numbered(lines);
+        s.sendBytes("q");
+        EXPECT_EQ(s.waitForExit(), 0);
     }
 }
 

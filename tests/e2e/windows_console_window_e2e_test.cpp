@@ -75,8 +75,10 @@ WindowRun readRecord(const std::string& path) {
             }
             for (auto& row : s.attributes) {
                 std::getline(in, line);
-                for (int column = 0; column < columns && 2 * column + 1 < int(line.size()); ++column)
-                    row[column] = std::stoi(line.substr(2 * static_cast<size_t>(column), 2), nullptr, 16);
+                for (int column = 0; column < columns && 2 * column + 1 < int(line.size());
+                     ++column)
+                    row[column] =
+                        std::stoi(line.substr(2 * static_cast<size_t>(column), 2), nullptr, 16);
             }
             std::getline(in, line);
             std::istringstream(line.substr(line.find(' ') + 1)) >> s.cursor.column >> s.cursor.row;
@@ -144,8 +146,10 @@ class WindowsConsoleWindow : public testing::TestWithParam<const char*> {
     // The program in Wine's console window, its cells read back by console_screen: run
     // by console_screen in the window's console, or alone in a window of its own, with
     // console_screen attached to its console.
-    WindowRun runInWindow(const std::string& program, const std::string& keys,
-                          bool alone = false) {
+    // window: the console window's size, columns and rows, as Wine takes it for a new
+    // console from HKCU\\Console\\WindowSize; {0, 0} leaves the prefix's own.
+    WindowRun runInWindow(const std::string& program, const std::string& keys, bool alone = false,
+                          std::pair<int, int> window = {0, 0}) {
         const std::string record = scratch.file("cells.txt");
         fs::remove(record);
         PlainOptions o;
@@ -160,25 +164,33 @@ class WindowsConsoleWindow : public testing::TestWithParam<const char*> {
         const std::string shown = programPath("console_screen.exe");
         const std::string typed = "'" + (keys.empty() ? std::string("-") : keys) + "'";
         const std::string launcher = programLauncher().empty() ? "" : programLauncher()[0];
-        const std::string server =
-            " ; '" + launcher.substr(0, launcher.rfind('/') + 1) + "wineserver' -k; '" +
-            launcher.substr(0, launcher.rfind('/') + 1) + "wineserver' -w";
+        const std::string server = " ; '" + launcher.substr(0, launcher.rfind('/') + 1) +
+                                   "wineserver' -k; '" +
+                                   launcher.substr(0, launcher.rfind('/') + 1) + "wineserver' -w";
+        std::string sized;
+        if (window.first > 0) {
+            const unsigned size =
+                static_cast<unsigned>(window.second) << 16 | static_cast<unsigned>(window.first);
+            sized = wine + "reg add 'HKCU\\Console' /v WindowSize /t REG_DWORD /d " +
+                    std::to_string(size) + " /f >/dev/null 2>&1; ";
+        } else {
+            sized = wine + "reg delete 'HKCU\\Console' /v WindowSize /f >/dev/null 2>&1; ";
+        }
         if (alone) {
             // Found by a name no other test's program has: Wine's processes of one prefix
             // all see one another.
             const std::string name = program + "-" + std::to_string(getpid()) + ".exe";
             fs::copy_file(programIn(build(), program), scratch.file(name),
                           fs::copy_options::overwrite_existing);
-            o.args.insert(o.args.end(),
-                          {"sh", "-c",
-                           wine + "wineconsole '" + scratch.file(name) + "' & " + wine + "'" +
-                               shown + "' --attach '" + record + "' " + typed + " " + name +
-                               "; wait" + server});
+            o.args.insert(o.args.end(), {"sh", "-c",
+                                         sized + wine + "wineconsole '" + scratch.file(name) +
+                                             "' & " + wine + "'" + shown + "' --attach '" + record +
+                                             "' " + typed + " " + name + "; wait" + server});
         } else {
             o.args.insert(o.args.end(),
                           {"sh", "-c",
-                           wine + "wineconsole '" + shown + "' '" + record + "' " + typed + " '" +
-                               programIn(build(), program) + "'" + server});
+                           sized + wine + "wineconsole '" + shown + "' '" + record + "' " + typed +
+                               " '" + programIn(build(), program) + "'" + server});
         }
         const PrefixLock lock;
         const PlainResult r = runPlain("/usr/bin/xvfb-run", o, milliseconds(90000));
@@ -213,10 +225,10 @@ testing::AssertionResult sameScreen(const ConsoleScreen& cells, const PtySession
             const int bg = t.bg == colourDefault ? 0 : ansiToPalette(t.bg);
             if (ch != t.ch || (a >> 4 & 7) != bg || (t.ch != U' ' && (a & 15) != fg)) {
                 std::ostringstream why;
-                why << "row " << row << " column " << column << ": the console holds U+"
-                    << std::hex << uint32_t(ch) << std::dec << " in " << (a & 15) << " on "
-                    << (a >> 4 & 7) << ", the terminal shows U+" << std::hex << uint32_t(t.ch)
-                    << std::dec << " in " << fg << " on " << bg << "\n";
+                why << "row " << row << " column " << column << ": the console holds U+" << std::hex
+                    << uint32_t(ch) << std::dec << " in " << (a & 15) << " on " << (a >> 4 & 7)
+                    << ", the terminal shows U+" << std::hex << uint32_t(t.ch) << std::dec << " in "
+                    << fg << " on " << bg << "\n";
                 return testing::AssertionFailure() << why.str() << s.dump();
             }
         }
@@ -224,10 +236,10 @@ testing::AssertionResult sameScreen(const ConsoleScreen& cells, const PtySession
     return testing::AssertionSuccess();
 }
 
-const std::string threeRaiders = recordBytes(Raider{}) +
-                                 recordBytes(Raider{"Grak", "Hulk", 17, 5000, -200, 3, 456, -15,
-                                                    24, -11, 2}) +
-                                 recordBytes(Raider{"Vex", "Shade", 42, 1, 2, 3, 4, 5, 6, 7, 9});
+const std::string threeRaiders =
+    recordBytes(Raider{}) +
+    recordBytes(Raider{"Grak", "Hulk", 17, 5000, -200, 3, 456, -15, 24, -11, 2}) +
+    recordBytes(Raider{"Vex", "Shade", 42, 1, 2, 3, 4, 5, 6, 7, 9});
 
 TEST_P(WindowsConsoleWindow, ViewerPagesAreTheTerminalsCellByCell) {
     writeFileBytes(scratch.file("VORNAKIL.DAT"), threeRaiders);
@@ -240,15 +252,21 @@ TEST_P(WindowsConsoleWindow, ViewerPagesAreTheTerminalsCellByCell) {
     ASSERT_TRUE(s.start(programIn(build(), "viewer"), o));
     ASSERT_TRUE(s.waitForText(recordRow(1, 2), 8));
     ASSERT_TRUE(s.waitForRaw());
-    ASSERT_TRUE(s.waitUntil([&] { return s.cursor() == TermPos{31, 22}; }, milliseconds(3000),
-                            "the prompt's cursor"));
+    ASSERT_TRUE(s.waitUntil(
+        [&] {
+            return s.cursor() == TermPos{31, 22};
+        },
+        milliseconds(3000), "the prompt's cursor"));
     EXPECT_TRUE(sameScreen(run.screens[0], s)) << "the first page";
     EXPECT_EQ(run.screens[0].cursor, (TermPos{31, 22}));
     s.sendBytes("+");
     ASSERT_TRUE(s.waitUntil([&] { return s.rowText(10) == nameRow("Vex"); }, milliseconds(3000),
                             "slot 2's page"));
-    ASSERT_TRUE(s.waitUntil([&] { return s.cursor() == TermPos{31, 22}; }, milliseconds(3000),
-                            "the prompt's cursor"));
+    ASSERT_TRUE(s.waitUntil(
+        [&] {
+            return s.cursor() == TermPos{31, 22};
+        },
+        milliseconds(3000), "the prompt's cursor"));
     EXPECT_TRUE(sameScreen(run.screens[1], s)) << "the page after +";
     s.sendBytes("q");
     EXPECT_EQ(s.waitForExit(), 0);
@@ -367,6 +385,72 @@ TEST_P(WindowsConsoleWindow, CtrlCEndsTheRunWith255AndGivesTheConsoleBack) {
     const std::u32string& prompt = run.screens.back().text[21];
     EXPECT_EQ(prompt.substr(0, 32), U"      Enter Command - [+ - Q] ^C") << "row 22";
     EXPECT_FALSE(asksForAKey(run.screens.back()));
+    EXPECT_EQ(run.attributesAfter, run.attributesBefore) << "the console's own colours";
+}
+
+std::string utf8(const std::u32string& s) {
+    std::string out;
+    for (char32_t c : s) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// A window narrower than the page: the page as text in the console's cells, one glyph a
+// cell (never UTF-8 bytes shown as code page 437), each row broken at a blank to the
+// window's width, the long name's last word under the value.
+TEST_P(WindowsConsoleWindow, ASmallWindowShowsThePageAsTextOneGlyphACell) {
+    writeFileBytes(scratch.file("VORNAKIL.DAT"),
+                   recordBytes(Raider{}) +
+                       recordBytes(Raider{"Corsair Of The Regent Sea", "Blood Moon", 913, 16235,
+                                          -200, 3, 620, -15, 24, -11, 2}));
+    const WindowRun run = runInWindow("viewer", "q", false, {46, 25});
+    ASSERT_TRUE(run.failure.empty()) << run.failure;
+    const std::string bar = "\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550"
+                            "\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550"
+                            "\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550"
+                            "\u2550\u2550\u2550\u2550";
+    const std::string expected[] = {
+        "\u2554" + bar + "\u2557",
+        "\u2551                                     \u2551",
+        "\u2551             - Wibbix! -             \u2551",
+        "\u2551          Vornakil Viewer            \u2551",
+        "\u2551                                     \u2551",
+        "\u2551  Grudges are raw. A -15 is Corp #5  \u2551",
+        "\u255A" + bar + "\u255D",
+        "      Vornakil Record No. 1 of 1",
+        "",
+        "    Vornakil Name.. : Corsair Of The Regent",
+        "                      Sea",
+        "    Ship's Name.... : Blood Moon",
+        "    Location....... : 913",
+        "    Fighters....... : 16235",
+        "    Shields........ : -200",
+        "    Corbomite...... : 3",
+        "    Destination.... : 620",
+        "    #1 Grudge...... : -15",
+        "    #2 Grudge...... : 24",
+        "    #3 Grudge...... : -11",
+        "    Attitude....... : 2 - Bloodhunt!",
+        "",
+        "      Enter Command - [+ - Q]",
+    };
+    const ConsoleScreen& page = run.screens[0];
+    for (size_t row = 0; row < std::size(expected); ++row) {
+        std::u32string text = page.text[row];
+        text.erase(text.find_last_not_of(U' ') + 1);
+        EXPECT_EQ(utf8(text), expected[row]) << "row " << row + 1;
+    }
+    EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.attributesAfter, run.attributesBefore) << "the console's own colours";
 }
 
