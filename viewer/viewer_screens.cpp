@@ -10,9 +10,8 @@ namespace viewer {
 
 namespace {
 
-// In the unused-slot marker's words, and no wider than a name, so that it widens no page.
-constexpr std::string_view slotInUseMarker = " <In use elsewhere>";
-static_assert(slotInUseMarker.size() <= shortStringCapacity);
+// In the unused-slot marker's words. Wider than a name: its row is the widest a page has.
+constexpr std::string_view slotInUseMarker = " <In use by another program>";
 
 constexpr std::string_view bannerRows[] = {
     "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
@@ -88,10 +87,12 @@ int widestPageRow(uint16_t count) {
     const int32_t highest = count < 2 ? 0 : count - 1;
     int widest = static_cast<int>(bannerRows[0].size());
     widest = std::max(widest, recordLabelWidth + digits(highest) + 4 + digits(highest));
-    // Any raider's page can have a name of the field's whole length; the attitude row, a
-    // number of six characters and the longest words, is narrower.
+    // Any raider's page can have a name of the field's whole length, or be of a slot
+    // another program holds, whose marker is wider still; the attitude row, a number of six
+    // characters and the longest words, is narrower.
     if (count >= 2)
-        widest = std::max(widest, fieldLabelWidth + shortStringCapacity);
+        widest = std::max({widest, fieldLabelWidth + shortStringCapacity,
+                           fieldLabelWidth + static_cast<int>(slotInUseMarker.size())});
     return widest;
 }
 

@@ -344,17 +344,18 @@ TEST_F(SmallTerminal, PromptStartsOnALineOfItsOwnAtEveryHeight) {
     }
 }
 
-// The viewer's form is its file's: every page of it in the form the widest name needs, a
-// 25-character one ending in column 47, so paging from a short name to the longest never
-// changes it.
+// The viewer's form is its file's: every page of it in the form its widest row needs (a
+// page of a slot another program holds, whose marker ends in column 50), so paging from a
+// short name to the longest never changes it. In the text form the longest name's row,
+// 47 columns, is broken only where the terminal is narrower.
 TEST_F(SmallTerminal, ViewerKeepsOneFormWhilePaging) {
     writeFileBytes(dataPath(), recordBytes(Raider{"zero", "none", 1, 0, 0, 0, 0, 0, 0, 0, 0}) +
                                    recordBytes(Raider{"Vex", "Shade", 42, 1, 2, 3, 4, 5, 6, 7, 1}) +
                                    recordBytes(Raider{"Corsair Of The Regent Sea", "Blood Moon",
                                                       913, 16235, -200, 3, 620, -15, 24, -11, 2}));
-    for (const int columns : {46, 47}) {
+    for (const int columns : {46, 49, 50}) {
         SCOPED_TRACE(std::to_string(columns) + " columns");
-        const bool screen = columns == 47;
+        const bool screen = columns == 50;
         PtySession s;
         ASSERT_TRUE(s.start(programPath("viewer"), options({columns, 25})));
         ASSERT_TRUE(waitForPrompt(s));
@@ -367,8 +368,12 @@ TEST_F(SmallTerminal, ViewerKeepsOneFormWhilePaging) {
         ASSERT_TRUE(waitForPrompt(s));
         EXPECT_EQ(s.cell(2, 2).bg == paletteToAnsi(1), screen) << s.dump();
         const std::vector<std::string> lines = shownLines(s.rawOutput().substr(before), columns);
+        const std::string nameRow = "    Vornakil Name.. : Corsair Of The Regent Sea";
         if (screen) {
-            EXPECT_EQ(s.rowText(10), "    Vornakil Name.. : Corsair Of The Regent Sea");
+            EXPECT_EQ(s.rowText(10), nameRow);
+        } else if (columns >= static_cast<int>(nameRow.size())) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), nameRow), lines.end())
+                << numbered(lines);
         } else {
             EXPECT_NE(std::find(lines.begin(), lines.end(),
                                 "    Vornakil Name.. : Corsair Of The Regent"),

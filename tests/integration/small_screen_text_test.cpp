@@ -207,12 +207,14 @@ TEST(SmallScreenText, TheScreenExactlyWhereItsWidestRowAndItsRowsFit) {
         {Program::creator, 78, 25, true},
         {Program::creator, 78, 21, false},
         {Program::creator, 78, 22, true},
-        // The viewer's name row, 25 characters behind the label, ends in column 47 on any
-        // page; its prompt is on row 22.
-        {Program::viewer, 46, 25, false},
-        {Program::viewer, 47, 25, true},
-        {Program::viewer, 47, 21, false},
-        {Program::viewer, 47, 22, true},
+        // Any page may be of a slot another program holds, whose marker behind the name's
+        // label ends in column 50, though this page's name ends in 47; its prompt is on
+        // row 22.
+        {Program::viewer, 47, 25, false},
+        {Program::viewer, 49, 25, false},
+        {Program::viewer, 50, 25, true},
+        {Program::viewer, 50, 21, false},
+        {Program::viewer, 50, 22, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.program == Program::creator ? "creator " : "viewer ") +

@@ -255,7 +255,7 @@ TEST_F(ViewerScreens, ASlotAnotherProgramHoldsShowsAsInUseAndIsReadAgain) {
     viewer::drawRecordPage(viewer::currentSlot, viewer::fileRecords);
     const std::pair<int, std::string> rows[] = {
         {8, "      Vornakil Record No. 1 of 2"},
-        {10, "    Vornakil Name.. :  <In use elsewhere>"},
+        {10, "    Vornakil Name.. :  <In use by another program>"},
         {11, "    Ship's Name.... :"},
         {12, "    Location....... :"},
         {16, "    Destination.... :"},
