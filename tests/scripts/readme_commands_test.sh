@@ -12,8 +12,11 @@
 # The Install section's commands run in a copy of debian/ as the source folder, with the
 # packages of every architecture that scripts/test makes in its parent, as after the cross
 # builds; on the Raspberry Pi the packages are in the current folder.
+#
+# A second argument, an extended regular expression, checks only the lines that match it.
 set -uo pipefail
 source_dir=$1
+only=${2:-}
 
 if ! command -v apt-get >/dev/null || ! command -v dpkg-deb >/dev/null; then
     echo "apt-get or dpkg-deb not found (not Debian): README command check skipped"
@@ -202,6 +205,7 @@ while IFS= read -r line; do
         section=${line#"## "}
         continue
     fi
+    if [ -n "$only" ] && ! [[ $line =~ $only ]]; then continue; fi
     cwd=$src
     [ "$section" != "On a Raspberry Pi" ] || cwd=$scratch
     # One command at a time, as "&&" runs them; a "cd" moves the rest of the line.

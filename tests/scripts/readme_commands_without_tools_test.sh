@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The README check where the packaging tools that are not Build-Depends are missing, as in
 # Debian's build roots: it passes, and says which lines it did not run and why. Each case
-# runs it with PATH holding links to every program on this machine's PATH but those named.
+# runs it with PATH holding links to every program on this machine's PATH but those named,
+# on the README's lines that run those tools alone (the rest is the whole check's to run).
 set -euo pipefail
 check=$1
 source_dir=$2
@@ -46,7 +47,8 @@ for case in "${cases[@]}"; do
         read -ra programs <<<"$without"
         pathWithout "$bin" "${programs[@]}"
         status=0
-        outputs[$without]=$(PATH=$bin "$check" "$source_dir" 2>&1) || status=$?
+        outputs[$without]=$(PATH=$bin "$check" "$source_dir" 'mk-build-deps|autopkgtest' 2>&1) ||
+            status=$?
         if [ "$status" -ne 0 ]; then
             echo "FAILED: without $without the README check ended $status:"
             printf '%s\n' "${outputs[$without]}" | grep -v '^simulated\|^not run\|^run up\|^asked\|^preset\|^its tests' | sed 's/^/    /'
