@@ -99,7 +99,7 @@ void writeScreenAsText(Presenter& p, const Screen& s, ByteWriter write) {
     const bool afterScreen = p.written == Written::screen;
     p.written = Written::text;
     if (p.terminal && p.writeLines) {
-        p.writeLines(lines);
+        p.writeLines(lines, afterScreen);
         return;
     }
     if (afterScreen && !p.writeCells) {

@@ -18,8 +18,9 @@ using ByteWriter = void (*)(std::string_view bytes);
 // not.
 using CellWriter = bool (*)(const Screen& s);
 // Writes the text form's lines (text_lines.h's, code page 437, one byte a column) into a
-// console drawn through its cells, one glyph a cell.
-using LineWriter = void (*)(std::string_view lines);
+// console drawn through its cells, one glyph a cell; after the screen (afterScreen), from
+// the top left of a window cleared of it.
+using LineWriter = void (*)(std::string_view lines, bool afterScreen);
 
 // What the terminal was last given: the screen, or the screen as text.
 enum class Written : uint8_t { nothing, screen, text };

@@ -198,11 +198,44 @@ bool writeCells(const Screen& s) {
     return true;
 }
 
+// Blanks what the screen drew from the window's top left (all of the window, and the
+// screen's cells past its edges), in the console's own colours, and puts the cursor there:
+// WriteConsoleW leaves a row's cells past what it writes as they were.
+bool clearScreenCells() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(con.output, &info)) {
+        noteOutputError(GetLastError());
+        return false;
+    }
+    const SMALL_RECT& window = info.srWindow;
+    const auto columns =
+        static_cast<SHORT>(std::max(window.Right - window.Left + 1, screenColumns));
+    const auto rows = static_cast<SHORT>(std::max(window.Bottom - window.Top + 1, screenRows));
+    std::vector<CHAR_INFO> blanks(static_cast<size_t>(columns) * static_cast<size_t>(rows));
+    for (CHAR_INFO& cell : blanks) {
+        cell.Char.UnicodeChar = L' ';
+        cell.Attributes = con.savedAttributes;
+    }
+    SMALL_RECT region{window.Left, window.Top, static_cast<SHORT>(window.Left + columns - 1),
+                      static_cast<SHORT>(window.Top + rows - 1)};
+    if (!WriteConsoleOutputW(con.output, blanks.data(), COORD{columns, rows}, COORD{0, 0},
+                             &region) ||
+        !SetConsoleCursorPosition(con.output, COORD{window.Left, window.Top})) {
+        noteOutputError(GetLastError());
+        return false;
+    }
+    return true;
+}
+
 // The text form into a console drawn through its cells: one glyph a cell, in the glyphs
 // its font draws (console_host.h), never bytes in a code page the console does not have.
-// A line as wide as the window may have taken the cursor to the next row already: the
-// line end follows only where it has not.
-void writeLines(std::string_view text) {
+// A line as wide as the buffer wraps the cursor to column 1, of the next row or, on the
+// buffer's last row, of that row once the buffer has scrolled up under it; a line of
+// glyphs alone ends in column 1 no other way, and the line end follows only where it has
+// not.
+void writeLines(std::string_view text, bool afterScreen) {
+    if (afterScreen && !clearScreenCells())
+        return;
     std::vector<std::string_view> lines;
     size_t at = 0;
     for (std::string_view line; nextLine(text, at, line);)
@@ -225,8 +258,6 @@ void writeLines(std::string_view text) {
             const size_t row = i - first;
             for (size_t column = 0; column < lines[i].size() && column < screenColumns; ++column)
                 wide += static_cast<wchar_t>(cells[row * screenColumns + column].character);
-            CONSOLE_SCREEN_BUFFER_INFO before;
-            const bool known = GetConsoleScreenBufferInfo(con.output, &before) != 0;
             DWORD n = 0;
             if (!wide.empty() && !WriteConsoleW(con.output, wide.data(),
                                                 static_cast<DWORD>(wide.size()), &n, nullptr)) {
@@ -234,10 +265,8 @@ void writeLines(std::string_view text) {
                 return;
             }
             CONSOLE_SCREEN_BUFFER_INFO after;
-            const bool wrapped = known && !wide.empty() &&
-                                 GetConsoleScreenBufferInfo(con.output, &after) &&
-                                 after.dwCursorPosition.X == 0 &&
-                                 after.dwCursorPosition.Y != before.dwCursorPosition.Y;
+            const bool wrapped = !wide.empty() && GetConsoleScreenBufferInfo(con.output, &after) &&
+                                 after.dwCursorPosition.X == 0;
             if (!wrapped && !WriteConsoleW(con.output, L"\r\n", 2, &n, nullptr)) {
                 noteOutputError(GetLastError());
                 return;

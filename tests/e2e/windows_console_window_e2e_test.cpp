@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "creator_rows.h"
 #include "plain_run.h"
 #include "pty_harness.h"
 #include "raider_fixture.h"
+#include "raider_words.h"
 #include "scratch_dir.h"
 #include "viewer_rows.h"
 
@@ -42,6 +44,9 @@ struct WindowRun {
     int attributesAfter = -1;
     int status = -1;
     std::string failure; // why the run or its record could not be read
+    // The console's window at the end, in its buffer's cells, and the buffer's size.
+    int windowLeft = -1, windowTop = -1, windowRight = -1, windowBottom = -1;
+    int bufferColumns = -1, bufferRows = -1;
 };
 
 std::u32string fromUtf8(const std::string& s) {
@@ -90,6 +95,10 @@ WindowRun readRecord(const std::string& path) {
             words >> std::hex >> run.attributesBefore >> run.attributesAfter;
         } else if (line.starts_with("status ")) {
             run.status = std::stoi(line.substr(7));
+        } else if (line.starts_with("window ")) {
+            std::string word;
+            std::istringstream(line.substr(7)) >> run.windowLeft >> run.windowTop >>
+                run.windowRight >> run.windowBottom >> word >> run.bufferColumns >> run.bufferRows;
         }
     }
     return run;
@@ -148,8 +157,11 @@ class WindowsConsoleWindow : public testing::TestWithParam<const char*> {
     // console_screen attached to its console.
     // window: the console window's size, columns and rows, as Wine takes it for a new
     // console from HKCU\\Console\\WindowSize; {0, 0} leaves the prefix's own.
+    // buffer: the screen buffer's size, from HKCU\\Console\\ScreenBufferSize; {0, 0} leaves
+    // the prefix's own.
     WindowRun runInWindow(const std::string& program, const std::string& keys, bool alone = false,
-                          std::pair<int, int> window = {0, 0}) {
+                          std::pair<int, int> window = {0, 0},
+                          std::pair<int, int> buffer = {0, 0}) {
         const std::string record = scratch.file("cells.txt");
         fs::remove(record);
         PlainOptions o;
@@ -167,15 +179,16 @@ class WindowsConsoleWindow : public testing::TestWithParam<const char*> {
         const std::string server = " ; '" + launcher.substr(0, launcher.rfind('/') + 1) +
                                    "wineserver' -k; '" +
                                    launcher.substr(0, launcher.rfind('/') + 1) + "wineserver' -w";
-        std::string sized;
-        if (window.first > 0) {
-            const unsigned size =
-                static_cast<unsigned>(window.second) << 16 | static_cast<unsigned>(window.first);
-            sized = wine + "reg add 'HKCU\\Console' /v WindowSize /t REG_DWORD /d " +
-                    std::to_string(size) + " /f >/dev/null 2>&1; ";
-        } else {
-            sized = wine + "reg delete 'HKCU\\Console' /v WindowSize /f >/dev/null 2>&1; ";
-        }
+        auto sizeValue = [&](const char* name, std::pair<int, int> size) {
+            if (size.first <= 0)
+                return wine + "reg delete 'HKCU\\Console' /v " + name + " /f >/dev/null 2>&1; ";
+            const unsigned value =
+                static_cast<unsigned>(size.second) << 16 | static_cast<unsigned>(size.first);
+            return wine + "reg add 'HKCU\\Console' /v " + name + " /t REG_DWORD /d " +
+                   std::to_string(value) + " /f >/dev/null 2>&1; ";
+        };
+        const std::string sized =
+            sizeValue("WindowSize", window) + sizeValue("ScreenBufferSize", buffer);
         if (alone) {
             // Found by a name no other test's program has: Wine's processes of one prefix
             // all see one another.
@@ -451,6 +464,176 @@ TEST_P(WindowsConsoleWindow, ASmallWindowShowsThePageAsTextOneGlyphACell) {
         EXPECT_EQ(utf8(text), expected[row]) << "row " << row + 1;
     }
     EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.attributesAfter, run.attributesBefore) << "the console's own colours";
+}
+
+std::string repeated(int count, std::string_view s) {
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += s;
+    return out;
+}
+
+std::string spaces(int n) {
+    return std::string(static_cast<size_t>(n), ' ');
+}
+
+// Text padded with blanks to a column count (each of its characters one column).
+std::string upTo(std::string text, int width) {
+    int shown = 0;
+    for (char c : text)
+        shown += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return text + spaces(width - shown);
+}
+
+const std::string creatorBanner[] = {
+    spaces(20) + "\u2554" + repeated(37, "\u2550") + "\u2557",
+    spaces(20) + "\u2551   The Invincible Vornakil Creator   \u2551",
+    spaces(20) + "\u255F" + repeated(37, "\u2500") + "\u2562",
+    spaces(20) + "\u2551" + spaces(15) + "Wibbix!" + spaces(15) + "\u2551",
+    spaces(20) + "\u255F" + repeated(37, "\u2500") + "\u2562",
+    spaces(20) + "\u2551   Forged for the keeper of sectors  \u2551",
+    spaces(20) + "\u255A" + repeated(37, "\u2550") + "\u255D",
+};
+
+// The creator's statistics screen for the raider it wrote as the text form's lines, in a
+// window of 80 columns (the screen's rows) or of 70 (broken at blanks; the footer box's
+// edges, words longer than the window, cut at its edge).
+std::vector<std::string> statisticsLines(const VornakilRecord& r, int width) {
+    std::vector<std::string> lines(std::begin(creatorBanner), std::end(creatorBanner));
+    const std::string attitude(creatorAttitudeWords[r.attitude]);
+    const std::string counts[] = {"Fighters on Hand.... : " + numberText(r.fighters, 5, true),
+                                  "Total Shields....... : " + numberText(r.shields, 6, true),
+                                  "Corbomite Level..... : " + numberText(r.corbomite, 6, false)};
+    const int16_t grudges[] = {r.grudge1, r.grudge2, r.grudge3};
+    if (width == 80) {
+        lines.insert(
+            lines.end(),
+            {"", spaces(8) + "Current Statistics For The Invincible Vornakil Kaldo The Hunter", "",
+             upTo(spaces(4) + "He Is Flying The Taurean Nite Mare", 42) +
+                 "His General Attitude Is " + attitude,
+             ""});
+        for (int k = 0; k < 3; ++k)
+            lines.push_back(upTo(spaces(7) + counts[k], 44) + " #" + std::to_string(k + 1) +
+                            " Grudge...... : " + grudgeText(grudges[k]));
+        lines.insert(
+            lines.end(),
+            {"",
+             upTo(spaces(6) + "Present Sector Location Is " + std::to_string(r.location), 44) +
+                 "Current Sector Heading Is " + std::to_string(r.destination),
+             "", "  \u250C" + repeated(73, "\u2500") + "\u2510",
+             "  \u251C  The Invincible Vornakil Creator * Remakes raider 1 of "
+             "VORNAKIL.DAT     \u2524",
+             "  \u2514" + repeated(73, "\u2500") + "\u2518"});
+        return lines;
+    }
+    lines.insert(lines.end(),
+                 {"", spaces(8) + "Current Statistics For The Invincible Vornakil Kaldo The",
+                  spaces(10) + "Hunter", "", spaces(4) + "He Is Flying The Taurean Nite Mare",
+                  spaces(4) + "His General Attitude Is " + attitude, ""});
+    for (int k = 0; k < 3; ++k) {
+        lines.push_back(spaces(7) + counts[k]);
+        lines.push_back(spaces(7) + "#" + std::to_string(k + 1) +
+                        " Grudge...... : " + grudgeText(grudges[k]));
+    }
+    lines.insert(lines.end(),
+                 {"", spaces(6) + "Present Sector Location Is " + std::to_string(r.location),
+                  spaces(6) + "Current Sector Heading Is " + std::to_string(r.destination), "",
+                  "\u250C" + repeated(69, "\u2500"), repeated(4, "\u2500") + "\u2510",
+                  "  \u251C  The Invincible Vornakil Creator * Remakes raider 1 of",
+                  "    VORNAKIL.DAT     \u2524", "\u2514" + repeated(69, "\u2500"),
+                  repeated(4, "\u2500") + "\u2518"});
+    return lines;
+}
+
+// The window's rows against the lines it should show from its top, then blank rows to
+// the 25th read; the cursor in column 1 of the row below the last line; every glyph in the
+// console's own colours; the window still of its size.
+testing::AssertionResult showsLines(const WindowRun& run, const std::vector<std::string>& lines,
+                                    std::pair<int, int> window) {
+    const ConsoleScreen& cells = run.screens.back();
+    std::ostringstream why;
+    for (int row = 1; row <= rows; ++row) {
+        std::u32string text = cells.text[row - 1];
+        text.erase(text.find_last_not_of(U' ') + 1);
+        const std::string expected = size_t(row) <= lines.size() ? lines[size_t(row - 1)] : "";
+        if (utf8(text) != expected)
+            why << "row " << row << ": \"" << utf8(text) << "\", not \"" << expected << "\"\n";
+        for (size_t column = 0; column < text.size(); ++column) {
+            if (text[column] != U' ' && cells.attributes[row - 1][column] != run.attributesBefore) {
+                why << "row " << row << " column " << column + 1 << ": colours " << std::hex
+                    << cells.attributes[row - 1][column] << std::dec << "\n";
+                break;
+            }
+        }
+    }
+    const TermPos cursor{1, static_cast<int>(lines.size()) + 1};
+    if (cells.cursor != cursor)
+        why << "the cursor in column " << cells.cursor.column << " of row " << cells.cursor.row
+            << ", not column 1 of row " << cursor.row << "\n";
+    if (run.windowRight - run.windowLeft + 1 != window.first ||
+        run.windowBottom - run.windowTop + 1 != window.second)
+        why << "the window is " << run.windowRight - run.windowLeft + 1 << "x"
+            << run.windowBottom - run.windowTop + 1 << "\n";
+    if (why.str().empty())
+        return testing::AssertionSuccess();
+    std::string shown;
+    for (const std::u32string& text : cells.text)
+        shown += "|" + utf8(text) + "\n";
+    return testing::AssertionFailure() << why.str() << "the window shows:\n" << shown;
+}
+
+// A window smaller than the creator's statistics screen: the screen as text, in the
+// console's cells one glyph a cell, each row broken at a blank to the window's width so
+// that every number stands whole on one row, and the window scrolled to its end, the
+// cursor on a row of its own below the last line. A buffer no larger than the window
+// takes every line at its last row once it is full: a line as wide as the window wraps
+// the cursor there without moving it down, and gets no blank line after it all the same.
+TEST_P(WindowsConsoleWindow, CreatorStatisticsInASmallWindowAreTextOneGlyphACell) {
+    struct Case {
+        std::pair<int, int> window;
+        std::pair<int, int> buffer; // {0, 0}: Wine's own, 80x150
+        int lineColumns;            // the text form's lines are these
+        int firstLineShown;         // the window scrolled up to this one
+    };
+    const Case cases[] = {
+        {{70, 25}, {0, 0}, 70, 7},
+        {{70, 25}, {70, 25}, 70, 7},
+        {{80, 21}, {0, 0}, 80, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.window.first) + "x" + std::to_string(c.window.second) +
+                     " window, buffer " + std::to_string(c.buffer.first) + "x" +
+                     std::to_string(c.buffer.second));
+        writeFileBytes(scratch.file("VORNAKIL.DAT"), threeRaiders);
+        const WindowRun run = runInWindow("creator", "", false, c.window, c.buffer);
+        ASSERT_TRUE(run.failure.empty()) << run.failure;
+        EXPECT_EQ(run.status, 0);
+        const VornakilRecord r = recordInSlot(*readFileBytes(scratch.file("VORNAKIL.DAT")), 1);
+        ASSERT_TRUE(r.attitude >= 0 && r.attitude <= 7);
+        const std::vector<std::string> lines = statisticsLines(r, c.lineColumns);
+        EXPECT_TRUE(showsLines(
+            run, std::vector<std::string>(lines.begin() + (c.firstLineShown - 1), lines.end()),
+            c.window));
+        EXPECT_EQ(run.attributesAfter, run.attributesBefore) << "the console's own colours";
+    }
+}
+
+// Without the data file, in a window too narrow for the footer's box: the screen the
+// alarm sounds over fits the window and goes through its cells, the last one does not,
+// and its text starts at the top of the cleared window, nothing of that screen left above.
+TEST_P(WindowsConsoleWindow, CreatorWithoutTheFileInASmallWindowIsTextOnTheClearedWindow) {
+    const WindowRun run = runInWindow("creator", "", false, {70, 25}, {70, 25});
+    ASSERT_TRUE(run.failure.empty()) << run.failure;
+    EXPECT_EQ(run.status, 1);
+    std::vector<std::string> lines(std::begin(creatorBanner), std::end(creatorBanner));
+    lines.insert(lines.end(),
+                 {"", spaces(27) + "VORNAKIL.DAT  not found!",
+                  spaces(27) + "------> Halting! <------", "", "\u250C" + repeated(69, "\u2500"),
+                  repeated(4, "\u2500") + "\u2510",
+                  " \u251C  The Invincible Vornakil Creator * Remakes raider 1 of VORNAKIL.DAT",
+                  " \u2524", "\u2514" + repeated(69, "\u2500"), repeated(4, "\u2500") + "\u2518"});
+    EXPECT_TRUE(showsLines(run, lines, {70, 25}));
     EXPECT_EQ(run.attributesAfter, run.attributesBefore) << "the console's own colours";
 }
 

@@ -39,12 +39,13 @@ struct Cells {
     bool running;
 };
 
-bool readCells(HANDLE out, COORD topLeft, Cells& c) {
-    SMALL_RECT region{topLeft.X, topLeft.Y, static_cast<SHORT>(topLeft.X + columns - 1),
-                      static_cast<SHORT>(topLeft.Y + rows - 1)};
+bool readCells(HANDLE out, Cells& c) {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(out, &info))
         return false;
+    const COORD topLeft{info.srWindow.Left, info.srWindow.Top};
+    SMALL_RECT region{topLeft.X, topLeft.Y, static_cast<SHORT>(topLeft.X + columns - 1),
+                      static_cast<SHORT>(topLeft.Y + rows - 1)};
     c.cursor = {static_cast<SHORT>(info.dwCursorPosition.X - topLeft.X + 1),
                 static_cast<SHORT>(info.dwCursorPosition.Y - topLeft.Y + 1)};
     return ReadConsoleOutputW(out, c.cells, COORD{columns, rows}, COORD{0, 0}, &region) != 0;
@@ -68,16 +69,16 @@ bool blank(const Cells& c) {
 // The cells once they have changed from what they were (or, with from null, once they
 // show anything) and then stood still for 700 ms, or once the program has ended; a slow
 // start or a slow answer to a key is waited for up to 10 s.
-Cells settled(HANDLE out, COORD topLeft, HANDLE process, const Cells* from) {
+Cells settled(HANDLE out, HANDLE process, const Cells* from) {
     Cells last{};
-    readCells(out, topLeft, last);
+    readCells(out, last);
     bool changed = from == nullptr ? !blank(last) : !same(last, *from);
     const DWORD started = GetTickCount();
     DWORD stillSince = started;
     for (;;) {
         const bool ended = WaitForSingleObject(process, 100) == WAIT_OBJECT_0;
         Cells now{};
-        readCells(out, topLeft, now);
+        readCells(out, now);
         if (!same(now, last)) {
             last = now;
             stillSince = GetTickCount();
@@ -170,8 +171,8 @@ int main(int argc, char** argv) {
     HANDLE process = nullptr;
     if (attach) {
         const DWORD id = processNamed(args[3]);
-        process = id != 0 ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, id)
-                          : nullptr;
+        process =
+            id != 0 ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, id) : nullptr;
         // The program looks at who shares its console as it starts: it is given time to
         // find itself alone before this one joins.
         Sleep(3000);
@@ -188,7 +189,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no console: error %lu\n", GetLastError());
         return 1;
     }
-    const COORD topLeft{before.srWindow.Left, before.srWindow.Top};
     if (!attach) {
         const std::string program = windowsPath(args[3]);
         std::string commandLine = "\"" + program + "\"";
@@ -197,15 +197,15 @@ int main(int argc, char** argv) {
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION started{};
-        if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                            nullptr, nullptr, &startup, &started)) {
+        if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                            nullptr, &startup, &started)) {
             std::fprintf(stderr, "cannot start %s: error %lu\n", program.c_str(), GetLastError());
             return 1;
         }
         process = started.hProcess;
     }
     std::vector<Cells> screens;
-    screens.push_back(settled(out, topLeft, process, nullptr));
+    screens.push_back(settled(out, process, nullptr));
     const std::string keys = std::strcmp(args[2], "-") == 0 ? "" : args[2];
     for (char key : keys) {
         if (key == '!')
@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
         else
             typeKey(in, key);
         const Cells typedAt = screens.back();
-        screens.push_back(settled(out, topLeft, process, &typedAt));
+        screens.push_back(settled(out, process, &typedAt));
     }
     WaitForSingleObject(process, 10000);
     DWORD status = 259;
@@ -230,5 +230,7 @@ int main(int argc, char** argv) {
         writeScreen(f, c);
     std::fprintf(f, "attributes %02x %02x\nstatus %lu\n", before.wAttributes & 0xFF,
                  after.wAttributes & 0xFF, status);
+    std::fprintf(f, "window %d %d %d %d buffer %d %d\n", after.srWindow.Left, after.srWindow.Top,
+                 after.srWindow.Right, after.srWindow.Bottom, after.dwSize.X, after.dwSize.Y);
     return std::fclose(f) == 0 ? 0 : 1;
 }
