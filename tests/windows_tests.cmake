@@ -130,7 +130,7 @@ windows_unit_test(console_keys_test SOURCES windows/console_keys_test.cpp
                   INCLUDES ${PROJECT_SOURCE_DIR}/platform/windows LIBRARIES vornakil_core)
 
 # Line ends of output that is not a console.
-windows_unit_test(line_ends_test SOURCES windows/line_ends_test.cpp
+windows_unit_test(line_ends_test SOURCES integration/line_ends_test.cpp
                   ${PROJECT_SOURCE_DIR}/platform/shared/line_ends.cpp
                   INCLUDES ${PROJECT_SOURCE_DIR}/platform/shared)
 
@@ -140,7 +140,7 @@ windows_unit_test(console_cells_test SOURCES windows/console_cells_test.cpp
                   INCLUDES ${PROJECT_SOURCE_DIR}/platform/windows LIBRARIES vornakil_core)
 
 # The long form of a full path, and the data file found through it at any depth.
-windows_unit_test(long_path_test SOURCES windows/long_path_test.cpp
+windows_unit_test(long_path_test SOURCES integration/long_path_test.cpp
                   ${PROJECT_SOURCE_DIR}/platform/shared/long_path.cpp
                   INCLUDES ${VORNAKIL_PLATFORM_SHARED_DIR})
 windows_unit_test(deep_folder_test SOURCES windows/deep_folder_test.cpp

@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "cp437.h"
+#include "cp437_glyphs.h"
 #include "pty_harness.h"
 
 namespace {
@@ -90,7 +90,7 @@ TEST(ConsoleTerminal, ScreenMatchesTheModelGlyphsAndColours) {
     for (int c = 0; c < 16; ++c)
         EXPECT_EQ(s.cell(3 + c * 3, 4).fg, paletteToAnsi(c)) << c;
     for (int b = 1; b < 32; ++b)
-        EXPECT_EQ(s.cell(b, 6).ch, static_cast<char32_t>(cp437ToUnicode[b])) << b;
+        EXPECT_EQ(s.cell(b, 6).ch, cp437Glyphs[b]) << b;
     EXPECT_EQ(s.cell(32, 6).ch, U'\u2302');
     // A text holding escape sequences is shown, never obeyed.
     EXPECT_EQ(s.cell(5, 7).ch, U'\u2190');

@@ -9,7 +9,7 @@
 
 #include <sys/stat.h>
 
-#include "cp437.h"
+#include "cp437_glyphs.h"
 #include "pty_harness.h"
 #include "raider_fixture.h"
 #include "render_targets.h"
@@ -96,7 +96,7 @@ char32_t standIn(char32_t utf8Glyph) {
     static const std::map<char32_t, uint8_t> byteOf = [] {
         std::map<char32_t, uint8_t> m;
         for (int b = 255; b >= 0; --b)
-            m[cp437ToUnicode[b]] = static_cast<uint8_t>(b);
+            m[cp437Glyphs[b]] = static_cast<uint8_t>(b);
         return m;
     }();
     const auto it = byteOf.find(utf8Glyph);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cp437.h"
+#include "cp437_glyphs.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ RenderTarget withCodeset(RenderTarget t, Codeset codeset) {
 
 char32_t shownGlyph(uint8_t ch, const RenderTarget& t) {
     if (t.codeset == Codeset::utf8)
-        return cp437ToUnicode[ch];
+        return cp437Glyphs[ch];
     // ┘ ┐ ┌ └ ┼ ─ ├ ┤ ┴ ┬ │ by their arms: up 1, down 2, left 4, right 8.
     static constexpr char32_t single[16] = {0, 0,    0,    U'│', 0,    U'┘', U'┐', U'┤',
                                             0, U'└', U'┌', U'├', U'─', U'┴', U'┬', U'┼'};
