@@ -4,10 +4,12 @@
 #include <cstring>
 #include <langinfo.h>
 #include <locale.h>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <termios.h>
 
+#include "locale_codeset.h"
 #include "tinfo_library.h"
 
 namespace {
@@ -186,14 +188,8 @@ Codeset localeCodeset() {
             break;
         }
     }
-    const std::string_view n = name ? name : "C";
-    if (n == "C" || n == "POSIX")
-        return Codeset::ascii;
-    const size_t dot = n.find('.');
-    if (dot != std::string_view::npos) {
-        const size_t at = n.find('@', dot);
-        return codesetNamed(n.substr(dot + 1, at == std::string_view::npos ? at : at - dot - 1));
-    }
+    if (const std::optional<Codeset> named = codesetOfLocaleName(name ? name : "C"))
+        return *named;
     // A name without its codeset ("en_US", "de_DE@euro") has the locale's own.
     if (setlocale(LC_CTYPE, "") == nullptr)
         return Codeset::ascii;
