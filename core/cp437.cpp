@@ -71,6 +71,10 @@ constexpr uint8_t lineArms[0xDA - 0xB3 + 1] = {
     D | R,     U | D | L | R, U | D | L | R, U | L,     D | R,
 };
 
+// The single-line glyph of each combination of line arms; 0 for none.
+constexpr uint8_t singleLine[16] = {0, 0,    0,    0xB3, 0,    0xD9, 0xBF, 0xB4,
+                                    0, 0xC0, 0xDA, 0xC3, 0xC4, 0xC1, 0xC2, 0xC5};
+
 struct Utf8Glyph {
     char bytes[3];
     uint8_t length;
@@ -110,4 +114,8 @@ std::string_view cp437Utf8(uint8_t byte) {
 
 uint8_t cp437LineArms(uint8_t byte) {
     return byte >= 0xB3 && byte <= 0xDA ? lineArms[byte - 0xB3] : 0;
+}
+
+uint8_t cp437SingleLine(uint8_t byte) {
+    return singleLine[cp437LineArms(byte)];
 }

@@ -20,3 +20,8 @@ extern const char cp437Ascii[257]; // 256 characters and the NUL of the literal
 // a combination of these bits, or 0 for a glyph that is not a line.
 enum LineArms : uint8_t { armUp = 1, armDown = 2, armLeft = 4, armRight = 8 };
 uint8_t cp437LineArms(uint8_t byte);
+
+// What stands in for a line glyph where the output lacks it: the single line of the same
+// arms (╟ as ├, ╬ as ┼), one of the bytes of ┘ ┐ ┌ └ ┼ ─ ├ ┤ ┴ ┬ │; 0 for a glyph that is not
+// a line. Where the output lacks that too, cp437Ascii has the stand-in.
+uint8_t cp437SingleLine(uint8_t byte);

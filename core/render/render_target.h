@@ -34,6 +34,8 @@ CapString capString(std::string_view s);
 // The alternate-set characters drawing the eleven line shapes, in the order of the
 // letters DEC's line-drawing set uses for them: ┘ ┐ ┌ └ ┼ ─ ├ ┤ ┴ ┬ │.
 constexpr std::string_view acsLetters = "jklmnqtuvwx";
+// The code page 437 bytes of those shapes, in the same order.
+constexpr std::string_view acsLineBytes = "\xD9\xBF\xDA\xC0\xC5\xC4\xC3\xB4\xC1\xC2\xB3";
 
 // The colours the terminal will draw the next character in. Colours are always sent as
 // ECMA-48 SGR: 16 foregrounds (8-15 as 90-97, never bold), 8 backgrounds, blinking.

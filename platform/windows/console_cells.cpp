@@ -17,11 +17,6 @@ void screenCells(const Screen& s, ConsoleCell (&out)[screenRows * screenColumns]
 
 namespace {
 
-// The single-line glyph of each combination of line arms (up 1, down 2, left 4, right 8);
-// 0 for none.
-constexpr uint8_t singleLine[16] = {0,    0,    0,    0xB3, 0,    0xD9, 0xBF, 0xB4,
-                                    0,    0xC0, 0xDA, 0xC3, 0xC4, 0xC1, 0xC2, 0xC5};
-
 bool inCodePage(char16_t u, const char16_t (&codePage)[256]) {
     for (int b = 0x80; b < 0x100; ++b)
         if (codePage[b] == u)
@@ -33,7 +28,7 @@ char16_t glyphInCodePage(uint8_t ch, const char16_t (&codePage)[256]) {
     const char16_t u = cp437ToUnicode[ch];
     if (ch < 0x80 || inCodePage(u, codePage))
         return u;
-    if (const uint8_t single = singleLine[cp437LineArms(ch)]) {
+    if (const uint8_t single = cp437SingleLine(ch)) {
         if (inCodePage(cp437ToUnicode[single], codePage))
             return cp437ToUnicode[single];
     }

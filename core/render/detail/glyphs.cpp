@@ -7,9 +7,6 @@
 
 namespace {
 
-// The index in acsLetters of each combination of line arms; -1 for none.
-constexpr int8_t acsShape[16] = {-1, -1, -1, 10, -1, 0, 1, 7, -1, 3, 2, 6, 5, 8, 9, 4};
-
 // The eight places where ISO 8859-15 differs from ISO 8859-1.
 bool changedInLatin15(char16_t u) {
     switch (u) {
@@ -53,8 +50,8 @@ Glyph glyphFor(uint8_t ch, const RenderTarget& t, bool lineDrawing) {
         (t.codeset == Codeset::latin1 || (t.codeset == Codeset::latin15 && !changedInLatin15(u))))
         return {{static_cast<char>(u)}, 1, false};
     if (lineDrawing) {
-        if (const uint8_t arms = cp437LineArms(ch)) {
-            const char a = t.acs[acsShape[arms]];
+        if (const uint8_t single = cp437SingleLine(ch)) {
+            const char a = t.acs[acsLineBytes.find(static_cast<char>(single))];
             if (a != 0)
                 return {{a}, 1, true};
         }
