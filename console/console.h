@@ -5,10 +5,9 @@
 // Signals are only noted where they arrive (tty.h: ttySignalNoted, ttyTakeSignal); the
 // console acts on them at its safe points, and nowhere else: after every write to the
 // screen, in readKey before and after its wait, in pause after each stretch of the wait,
-// and in exitProgram. There a
-// Ctrl-C ends the run with "^C" and status 255, Ctrl-Z gives the terminal back and stops,
-// a resize repaints, and any other noted signal gives the terminal back and ends the run
-// as the signal would.
+// and in exitProgram. At those points Ctrl-C ends the run with "^C" and status 255, Ctrl-Z
+// gives the terminal back and stops, a resize repaints, and any other noted signal gives
+// the terminal back and ends the run as the signal would.
 #pragma once
 
 #include <cstdint>

@@ -32,8 +32,8 @@ int runCreator();
 // and shows the new raider, writes it back and closes the file. Returns the exit status; a
 // failed read of slot 1 ends the run with the run-time error report.
 int rewriteSlotOne();
-// Fixes creditText and the banner's credit row.
-void fixCredits();
+// Sets creditText and the banner's credit row to their wording.
+void setCredits();
 // Writes the record buffer back to `slot` and closes the file. Returns 0, or the error of
 // the failed seek or write after reporting it on row 11 with its tones. A write or sync
 // that failed first puts oldRecord back, so that the slot never holds part of each; a

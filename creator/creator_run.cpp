@@ -72,7 +72,7 @@ bool lockSlotOne() {
 
 } // namespace
 
-void fixCredits() {
+void setCredits() {
     creditText = creditWording.substr(0, creditTextCapacity);
     bannerCredit = bannerCreditWording;
 }
@@ -108,7 +108,7 @@ uint16_t writeBack() {
 
 int runCreator() {
     consoleSetup();
-    fixCredits();
+    setCredits();
     clearScreen();
     drawBanner();
     return rewriteSlotOne();

@@ -211,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto record = std::make_unique<VornakilRecord>();
     decodeRecord(*reinterpret_cast<const uint8_t(*)[recordSize]>(bytes.get()), *record);
     startScreen();
-    creator::fixCredits();
+    creator::setCredits();
     creator::drawBanner();
     creator::showStatistics(*record);
     const Screen statistics = consoleScreen();

@@ -99,8 +99,7 @@ void noteOutputError(int error) {
 // write short, however long the terminal would keep it waiting; what the terminal shows is
 // then unknown, and the next screen goes whole.
 void writeUnlessGivingBack(std::string_view bytes) {
-    const IoOutcome o =
-        writeWholeUnless(STDOUT_FILENO, bytes.data(), bytes.size(), givingBackNoted);
+    const Transfer o = writeWholeUnless(STDOUT_FILENO, bytes.data(), bytes.size(), givingBackNoted);
     if (complete(o, bytes.size()))
         return;
     if (o.error == EINTR) {
@@ -112,6 +111,24 @@ void writeUnlessGivingBack(std::string_view bytes) {
 
 // How long the last bytes to a terminal wait for it to take any.
 constexpr int handBackPatienceMs = 250;
+
+// One write without waiting in write(2): when the terminal has no room, it is given the
+// patience to take some; EAGAIN when it took nothing for that long.
+Moved writePatiently(const char* bytes, size_t size) {
+    for (;;) {
+        const ssize_t n = write(STDOUT_FILENO, bytes, size);
+        if (n >= 0)
+            return {static_cast<size_t>(n), 0, false};
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN)
+            return {0, static_cast<uint16_t>(errno), false};
+        pollfd p{STDOUT_FILENO, POLLOUT, 0};
+        const int ready = poll(&p, 1, handBackPatienceMs);
+        if (ready <= 0 && !(ready < 0 && errno == EINTR))
+            return {0, EAGAIN, false};
+    }
+}
 
 // The last bytes to a terminal, the hand-back and whatever comes after it: written without
 // waiting in write(2), and given up once the terminal has taken nothing for a while, so
@@ -125,25 +142,12 @@ void writeLastOutput(std::string_view bytes) {
         writeUnlessGivingBack(bytes);
         return;
     }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno == EAGAIN) {
-            pollfd p{STDOUT_FILENO, POLLOUT, 0};
-            const int ready = poll(&p, 1, handBackPatienceMs);
-            if (ready > 0 || (ready < 0 && errno == EINTR))
-                continue;
-            break; // the terminal has stopped reading
-        }
-        noteOutputError(n < 0 ? errno : 0);
-        break;
-    }
+    const Transfer t = transferWhole(bytes.size(), [&](size_t done) {
+        return writePatiently(bytes.data() + done, bytes.size() - done);
+    });
+    // Giving up on a terminal that has stopped reading is not lost output to report.
+    if (!complete(t, bytes.size()) && t.error != EAGAIN)
+        noteOutputError(t.error);
     fcntl(STDOUT_FILENO, F_SETFL, flags);
 }
 

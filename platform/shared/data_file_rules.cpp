@@ -28,39 +28,10 @@ FilePrimitives filePrimitives = {systemCall::seekTo,
 namespace {
 
 // Records a call's error, if it failed. True when it did.
-bool failed(uint16_t error) {
+bool recordFailure(uint16_t error) {
     if (error != 0)
         failIo(error);
     return error != 0;
-}
-
-// How a whole transfer ended: as Moved, and whether some call moved fewer bytes than it
-// was asked to.
-struct Whole {
-    size_t bytes = 0;
-    uint16_t error = 0;
-    bool heldElsewhere = false;
-    bool shortCount = false;
-};
-
-// Calls `call` for the rest, starting `done` bytes in, until every byte has moved, a call
-// fails or one moves nothing: the end of the file for a read, and for a write, trying
-// again would spin for ever.
-template <typename Call> Whole whole(size_t size, Call call) {
-    Whole w;
-    while (w.bytes < size) {
-        const Moved m = call(w.bytes);
-        if (m.error != 0) {
-            w.error = m.error;
-            w.heldElsewhere = m.heldElsewhere;
-            break;
-        }
-        if (m.bytes == 0)
-            break;
-        w.bytes += m.bytes;
-        w.shortCount = w.shortCount || w.bytes < size;
-    }
-    return w;
 }
 
 // The file open is the one the name leads to: a game that saves by writing a new file and
@@ -69,8 +40,8 @@ template <typename Call> Whole whole(size_t size, Call call) {
 // true when it is.
 bool stillNamed(const VornakilFile& f) {
     FileIdentity open, named;
-    if (failed(filePrimitives.identity(f.handle, open)) ||
-        failed(filePrimitives.nameIdentity(f.name.c_str(), named)))
+    if (recordFailure(filePrimitives.identity(f.handle, open)) ||
+        recordFailure(filePrimitives.nameIdentity(f.name.c_str(), named)))
         return false;
     if (open.links > 0 && sameFile(open, named))
         return true;
@@ -98,7 +69,7 @@ int32_t recordCount(VornakilFile& f) {
     if (!requireOpen(f))
         return 0;
     int64_t size = 0;
-    if (failed(filePrimitives.size(f.handle, size)))
+    if (recordFailure(filePrimitives.size(f.handle, size)))
         return 0;
     // Counted in 64 bits: a file of 2^31 records or more counts as the most there can be.
     const int64_t count = size / recordSize;
@@ -110,7 +81,7 @@ void seekSlot(VornakilFile& f, int16_t slot) {
         return;
     const int64_t start = int32_t{slot} * recordSize;
     const uint16_t error = filePrimitives.seekTo(f.handle, start);
-    failed(error);
+    recordFailure(error);
     f.seekError = error;
     if (error == 0)
         f.position = start;
@@ -124,19 +95,19 @@ void readRecord(VornakilFile& f, VornakilRecord& r) {
     if (!requireOpen(f) || !positionKnown(f))
         return;
     int64_t size = 0;
-    if (failed(filePrimitives.size(f.handle, size)))
+    if (recordFailure(filePrimitives.size(f.handle, size)))
         return;
     if (size < f.position + recordSize) {
         failIo(ioShortRead);
         return;
     }
     uint8_t bytes[recordSize];
-    const Whole got = whole(sizeof bytes, [&](size_t done) {
+    const Transfer got = transferWhole(sizeof bytes, [&](size_t done) {
         return filePrimitives.readHere(f.handle, bytes + done, sizeof bytes - done);
     });
     f.position += static_cast<int64_t>(got.bytes);
     f.readHeldElsewhere = got.heldElsewhere;
-    if (failed(got.error))
+    if (recordFailure(got.error))
         return;
     if (got.bytes != sizeof bytes) {
         failIo(ioShortRead);
@@ -152,18 +123,18 @@ void writeRecord(VornakilFile& f, const VornakilRecord& r) {
     uint8_t bytes[recordSize];
     encodeRecord(r, bytes);
     int64_t start = 0;
-    if (failed(filePrimitives.position(f.handle, start)) || !stillNamed(f))
+    if (recordFailure(filePrimitives.position(f.handle, start)) || !stillNamed(f))
         return;
     // Whatever could cut the write short is ruled out before its first byte: a write that
     // stores part of the record is never begun.
-    if (failed(filePrimitives.reserve(f.handle, start, recordSize)))
+    if (recordFailure(filePrimitives.reserve(f.handle, start, recordSize)))
         return;
     // The write never makes the file longer: a file cut short since the slot was read
     // (the game saving by truncating it) is another program's doing, and nothing is
     // written. The last look before the write, so that only a cut inside the write call
     // itself, which no program can see, goes unnoticed.
     int64_t size = 0;
-    if (failed(filePrimitives.size(f.handle, size)))
+    if (recordFailure(filePrimitives.size(f.handle, size)))
         return;
     if (size < start + recordSize) {
         failIo(ioChangedMeanwhile);
@@ -172,7 +143,7 @@ void writeRecord(VornakilFile& f, const VornakilRecord& r) {
     // After a short count the rest goes where the count says the record has got to, not
     // wherever the system left the position: so whatever the counts, each byte of the slot
     // holds the old record's byte or the new one's.
-    const Whole put = whole(sizeof bytes, [&](size_t done) {
+    const Transfer put = transferWhole(sizeof bytes, [&](size_t done) {
         if (done > 0)
             if (const uint16_t error =
                     filePrimitives.seekTo(f.handle, start + static_cast<int64_t>(done)))
@@ -186,7 +157,7 @@ void writeRecord(VornakilFile& f, const VornakilRecord& r) {
         return;
     }
     // Only a record on disk counts as written.
-    if (failed(filePrimitives.sync(f.handle))) {
+    if (recordFailure(filePrimitives.sync(f.handle))) {
         f.writeMayBeTorn = true;
         return;
     }
@@ -195,11 +166,11 @@ void writeRecord(VornakilFile& f, const VornakilRecord& r) {
     // Where every call stored what it was asked to, another record there is another
     // program's.
     uint8_t stored[recordSize];
-    const Whole got = whole(sizeof stored, [&](size_t done) {
+    const Transfer got = transferWhole(sizeof stored, [&](size_t done) {
         return filePrimitives.readAt(f.handle, stored + done, sizeof stored - done,
                                      start + static_cast<int64_t>(done));
     });
-    if (failed(got.error))
+    if (recordFailure(got.error))
         return;
     if (got.bytes != sizeof stored || std::memcmp(stored, bytes, sizeof stored) != 0) {
         f.writeMayBeTorn = put.shortCount;
@@ -218,12 +189,12 @@ void putBackRecord(VornakilFile& f, int16_t slot, const VornakilRecord& old,
     encodeRecord(old, oldBytes);
     encodeRecord(written, writtenBytes);
     const int64_t start = slotStart(slot);
-    const Whole got = whole(sizeof now, [&](size_t done) {
+    const Transfer got = transferWhole(sizeof now, [&](size_t done) {
         return filePrimitives.readAt(f.handle, now + done, sizeof now - done,
                                      start + static_cast<int64_t>(done));
     });
     // What the slot holds cannot be told: it is left as it is.
-    if (failed(got.error))
+    if (recordFailure(got.error))
         return;
     if (got.bytes != sizeof now || !heldByOwnWrite(now, oldBytes, writtenBytes)) {
         failIo(ioChangedMeanwhile);
@@ -239,7 +210,7 @@ void closeDataFile(VornakilFile& f) {
     if (!requireOpen(f))
         return;
     // After a close the handle is gone, whatever the close reports.
-    failed(filePrimitives.close(f.handle));
+    recordFailure(filePrimitives.close(f.handle));
     f.seekError = 0;
     f.position = 0;
     f.handle = -1;

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "whole_transfer.h"
+
 // Which file an open handle or a name stands for: the device and the file's number on it
 // (inode, or Windows' volume serial number and file index), and how many names it has.
 struct FileIdentity {
@@ -19,15 +21,6 @@ struct FileIdentity {
 inline bool sameFile(const FileIdentity& a, const FileIdentity& b) {
     return a.device == b.device && a.file == b.file;
 }
-
-// What one call moved: the bytes (0 at the end of the file, or a write that stored
-// nothing), or the error of a call that failed. heldElsewhere: refused because another
-// program locks the range, which Windows enforces and POSIX systems do not.
-struct Moved {
-    size_t bytes = 0;
-    uint16_t error = 0;
-    bool heldElsewhere = false;
-};
 
 enum class RangeLock { locked, heldElsewhere, unsupported };
 

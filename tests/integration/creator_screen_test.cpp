@@ -66,7 +66,7 @@ testing::AssertionResult untouched(int row) {
 
 class CreatorScreen : public testing::Test {
   protected:
-    void SetUp() override { creator::fixCredits(); }
+    void SetUp() override { creator::setCredits(); }
 };
 
 // At 37 characters each credit fills its box's row exactly.

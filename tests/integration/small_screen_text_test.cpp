@@ -97,7 +97,7 @@ Shown present(Program program, const Screen& s, int columns, int rows) {
 void drawCreatorScreen(int16_t attitude) {
     setTextColour(7);
     setBackground(0);
-    creator::fixCredits();
+    creator::setCredits();
     clearScreen();
     creator::drawBanner();
     VornakilRecord r = raiderRecord(Raider{"Kaldo The Hunter", "The Taurean Nite Mare", 913, 16235,

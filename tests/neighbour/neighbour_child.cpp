@@ -321,7 +321,7 @@ void runCase(const RunCase& c) {
     slotWaitPause = pauseStandIn;
     slotWaitNow = nowStandIn;
     std::atexit(finish);
-    creator::fixCredits();
+    creator::setCredits();
     const int status = creator::rewriteSlotOne();
     finish();
     std::_Exit(status);
