@@ -5,6 +5,10 @@
 //                                                 right slot's page is on the screen
 //   pty_bench flip DIR FLIPS PROGRAM [ARGS]       the first page, then FLIPS times a "+"
 //                                                 and its page, then "q"
+//   pty_bench burst DIR KEYS PROGRAM [ARGS]       once the program has written its first
+//                                                 screen and gone quiet, KEYS "+" and a
+//                                                 "q" typed ahead at once: the time until
+//                                                 it has ended (status 0)
 //   pty_bench run DIR PROGRAM [ARGS]              to the end, typing nothing
 //   pty_bench frames DIR FLIPS OUT PROGRAM [ARGS] as flip, and the bytes of the first page
 //                                                 and of each flip written to OUT, each
@@ -237,6 +241,19 @@ int keyLatency(const std::string& dir, long flips, const std::vector<std::string
     return endWithQ(s) ? 0 : 1;
 }
 
+int burstToEnd(const std::string& dir, long keys, const std::vector<std::string>& command) {
+    PtySession s;
+    if (!startIn(s, dir, command) || !report(s.waitForRaw(longWait)))
+        return 1;
+    waitForQuiet(s);
+    const auto start = Clock::now();
+    s.sendBytes(std::string(static_cast<size_t>(keys), '+') + "q");
+    const int status = s.waitForExit(longWait);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("keys %ld seconds %.4f status %d\n", keys, seconds, status);
+    return status == 0 ? 0 : 1;
+}
+
 int runToEnd(const std::string& dir, const std::vector<std::string>& command) {
     PtySession s;
     if (!startIn(s, dir, command))
@@ -249,6 +266,7 @@ int runToEnd(const std::string& dir, const std::vector<std::string>& command) {
 int usage() {
     std::fputs("usage: pty_bench typeahead DIR KEYS PROGRAM [ARGS]\n"
                "       pty_bench flip DIR FLIPS PROGRAM [ARGS]\n"
+               "       pty_bench burst DIR KEYS PROGRAM [ARGS]\n"
                "       pty_bench run DIR PROGRAM [ARGS]\n"
                "       pty_bench frames DIR FLIPS OUT PROGRAM [ARGS]\n"
                "       pty_bench latency DIR FLIPS PROGRAM [ARGS]\n",
@@ -281,6 +299,8 @@ int main(int argc, char** argv) {
                             {args.begin() + 4, args.end()});
     if (args.size() >= 4 && args[0] == "latency" && countArgument(args[2]) > 0)
         return keyLatency(args[1], countArgument(args[2]), {args.begin() + 3, args.end()});
+    if (args.size() >= 4 && args[0] == "burst" && countArgument(args[2]) > 0)
+        return burstToEnd(args[1], countArgument(args[2]), {args.begin() + 3, args.end()});
     if (args.size() >= 3 && args[0] == "run")
         return runToEnd(args[1], {args.begin() + 2, args.end()});
     return usage();

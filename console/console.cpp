@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -104,7 +105,8 @@ void fillKeyQueue() {
                 continue;
             }
         }
-        char bytes[256];
+        // As much as a terminal holds typed ahead, taken in one read.
+        char bytes[4096];
         long n = ttyReadInput(bytes, sizeof bytes);
         auto now = std::chrono::steady_clock::now();
         int elapsed = static_cast<int>(
@@ -187,6 +189,19 @@ int readKey() {
     if (!queuedKey())
         return keyEndOfInput;
     return static_cast<unsigned char>(keyQueue[keyQueueHead++]);
+}
+
+std::string_view keysWaiting() {
+    afterWrite();
+    if (!queuedKey())
+        fillKeyQueue();
+    if (breakPending)
+        endOnBreak();
+    return std::string_view(keyQueue).substr(keyQueueHead);
+}
+
+void takeKeys(size_t n) {
+    keyQueueHead = std::min(keyQueue.size(), keyQueueHead + n);
 }
 
 int upCase(int ch) {

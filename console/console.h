@@ -10,6 +10,7 @@
 // the terminal back and ends the run as the signal would.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -40,6 +41,12 @@ constexpr int keyEndOfInput = -1;
 // through exitProgram instead of waiting.
 int readKey();
 int upCase(int ch);
+// Waits for keys as readKey does and gives every key waiting now, none of them taken; empty
+// once input has ended. A key read into the console is never split: both bytes of a key
+// without a character are there together.
+std::string_view keysWaiting();
+// Takes the first n of the keys keysWaiting gave; the others wait for the next look.
+void takeKeys(size_t n);
 
 // The widest the screens of the run are, from column 1: on a terminal narrower than that
 // they all go as text, so that paging never changes their form. 0: each screen decides.

@@ -145,3 +145,10 @@ windows_unit_test(long_path_test SOURCES integration/long_path_test.cpp
                   INCLUDES ${VORNAKIL_PLATFORM_SHARED_DIR})
 windows_unit_test(deep_folder_test SOURCES windows/deep_folder_test.cpp
                   LIBRARIES vornakil_platform windows_test_support)
+
+# The least a Windows console program does for keys typed ahead, in C: the floor of the
+# typed-ahead figure under Wine (scripts/bench).
+enable_language(C)
+add_executable(typeahead_floor_windows ${CMAKE_SOURCE_DIR}/bench/typeahead_floor_windows.c)
+set_target_properties(typeahead_floor_windows PROPERTIES OUTPUT_NAME typeahead_floor
+                      RUNTIME_OUTPUT_DIRECTORY ${programs_for_tests})

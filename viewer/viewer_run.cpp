@@ -1,3 +1,4 @@
+#include "browse_keys.h"
 #include "console.h"
 #include "raider_words.h"
 #include "runtime_error_report.h"
@@ -16,7 +17,6 @@ bool slotInUse = false;
 
 namespace {
 
-constexpr int keyEsc = 27;
 // Another program may hold a slot for as long as it likes: after this the slot is read
 // unlocked, as a reader may, and the next page reads it again.
 constexpr int slotLockWaitMs = 500;
@@ -34,18 +34,6 @@ bool hasRaiders() {
     return fileRecords >= 2;
 }
 
-bool acceptedKey(int key) {
-    return key == keyEsc || key == '+' || key == '-' || key == 'Q' || key == keyEndOfInput;
-}
-
-int waitForCommand() {
-    int key;
-    do
-        key = upCase(readKey());
-    while (!acceptedKey(key));
-    return key;
-}
-
 void notFound() {
     writeText("        VORNAKIL.DAT not found!");
     writeLine();
@@ -56,14 +44,8 @@ void notFound() {
 
 } // namespace
 
-// Past the last raider goes to slot 1, before slot 1 to the last. Worked in 32 bits, so
-// that "+" on slot 32,767 wraps like any other last slot.
 int16_t wrapSlot(int32_t slot) {
-    if (slot >= fileRecords)
-        slot = 1;
-    if (slot < 1)
-        slot = fileRecords - 1;
-    return static_cast<int16_t>(slot);
+    return wrapSlotIn(slot, fileRecords);
 }
 
 void takeRecordCount() {
@@ -111,15 +93,28 @@ void actOnKey(int key) {
     }
 }
 
+// The keys typed ahead are worked through together: only the page they end on is read and
+// drawn, so a held key never waits for pages nobody sees, nor for a slot another program
+// holds on the way. "Q" and Esc act on the page where they stand.
 void browseRecords() {
     browseEnded = false;
+    bool pageDue = true;
     while (!browseEnded) {
-        loadPage();
-        drawRecordPage(currentSlot, fileRecords);
-        const int key = waitForCommand();
-        if (key != keyEsc && key != keyEndOfInput)
-            writeText(static_cast<char>(key));
-        actOnKey(key);
+        if (pageDue) {
+            loadPage();
+            drawRecordPage(currentSlot, fileRecords);
+        }
+        const std::string_view keys = keysWaiting();
+        if (keys.empty()) // the keyboard has ended
+            break;
+        const Burst burst = foldBurst(keys, currentSlot, fileRecords);
+        takeKeys(burst.taken);
+        // Keys outside the four leave the page as it is, not even redrawn.
+        pageDue = burst.lastKey != 0;
+        if (pageDue && burst.lastKey != keyEsc)
+            writeText(static_cast<char>(burst.lastKey));
+        currentSlot = burst.slot;
+        browseEnded = burst.ends;
     }
 }
 

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <climits>
 #include <csignal>
+#include <cstddef>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -340,28 +342,41 @@ bool takeResize() {
     return true;
 }
 
-// The first key-down event waiting that gives a key, or none: the others (key-ups,
-// modifiers alone, the mouse, focus and size changes) are taken out of the way, a size
-// change noted.
-bool keyWaiting() {
-    for (;;) {
-        INPUT_RECORD record;
-        DWORD n = 0;
-        if (!PeekConsoleInputW(con.input, &record, 1, &n) || n == 0)
-            return false;
-        if (record.EventType == WINDOW_BUFFER_SIZE_EVENT)
+// Keys read from the console's events and not yet handed over. One event may give more
+// keys than a read takes (its repeat count); a key is never split between two reads.
+std::string keysRead;
+
+// Takes every event waiting, in one read, after a wait has found some: the keys into
+// keysRead, a size change noted; the others (key-ups, modifiers alone, the mouse, focus)
+// give nothing.
+void readEvents() {
+    INPUT_RECORD records[256];
+    DWORD n = 0;
+    if (!ReadConsoleInputW(con.input, records, static_cast<DWORD>(std::size(records)), &n))
+        return;
+    for (DWORD r = 0; r < n; ++r) {
+        if (records[r].EventType == WINDOW_BUFFER_SIZE_EVENT)
             resizeSeen = true;
-        if (record.EventType == KEY_EVENT) {
-            const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
-            std::string bytes;
+        if (records[r].EventType != KEY_EVENT)
+            continue;
+        const KEY_EVENT_RECORD& k = records[r].Event.KeyEvent;
+        for (WORD i = 0; i < (k.wRepeatCount == 0 ? 1 : k.wRepeatCount); ++i)
             appendPcKey(k.bKeyDown != 0, k.wVirtualKeyCode, k.wVirtualScanCode, k.uChar.UnicodeChar,
-                        k.dwControlKeyState, bytes);
-            if (!bytes.empty())
-                return true;
-        }
-        if (!ReadConsoleInputW(con.input, &record, 1, &n))
-            return false;
+                        k.dwControlKeyState, keysRead);
     }
+}
+
+// How many of keysRead's first `size` bytes end on a whole key: 0 and its scan code
+// stay together.
+size_t wholeKeys(size_t size) {
+    size_t at = 0;
+    while (at < keysRead.size()) {
+        const size_t next = at + (keysRead[at] == '\0' ? 2 : 1);
+        if (next > size)
+            break;
+        at = next;
+    }
+    return at;
 }
 
 } // namespace
@@ -460,7 +475,7 @@ InputWait ttyWaitInput(int timeoutMs) {
     for (;;) {
         if (anyNoted)
             return InputWait::signal;
-        if (keyWaiting())
+        if (!keysRead.empty())
             return InputWait::ready;
         if (takeResize())
             return InputWait::signal;
@@ -471,15 +486,20 @@ InputWait ttyWaitInput(int timeoutMs) {
         }
         const HANDLE handles[] = {con.input, wakeEvent};
         const DWORD woke = WaitForMultipleObjects(2, handles, FALSE, wait);
-        if (woke == WAIT_OBJECT_0 + 1) {
+        if (woke == WAIT_OBJECT_0) {
+            readEvents();
+        } else if (woke == WAIT_OBJECT_0 + 1) {
             ResetEvent(wakeEvent);
             if (anyNoted)
                 return InputWait::signal;
         } else if (woke == WAIT_TIMEOUT) {
-            return keyWaiting() ? InputWait::ready : InputWait::timeout;
-        } else if (woke != WAIT_OBJECT_0) {
+            return InputWait::timeout;
+        } else {
             return InputWait::ready;
         }
+        // Only events without a key came: the wait goes on to its deadline.
+        if (keysRead.empty() && timeoutMs >= 0 && GetTickCount64() >= deadline)
+            return takeResize() ? InputWait::signal : InputWait::timeout;
     }
 }
 
@@ -497,32 +517,13 @@ long ttyReadInput(char* buffer, size_t size) {
             return 0; // a broken pipe or a failing keyboard counts as ended
         return static_cast<long>(n);
     }
-    std::string keys;
-    // Each event gives at most two bytes, times its repeat count.
-    while (keys.size() + 2 <= size) {
-        DWORD waiting = 0;
-        if (!GetNumberOfConsoleInputEvents(con.input, &waiting) || waiting == 0)
-            break;
-        INPUT_RECORD record;
-        DWORD n = 0;
-        if (!ReadConsoleInputW(con.input, &record, 1, &n) || n == 0)
-            break;
-        if (record.EventType == WINDOW_BUFFER_SIZE_EVENT)
-            resizeSeen = true;
-        if (record.EventType != KEY_EVENT)
-            continue;
-        const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
-        for (WORD i = 0; i < (k.wRepeatCount == 0 ? 1 : k.wRepeatCount); ++i) {
-            if (keys.size() + 2 > size)
-                break;
-            appendPcKey(k.bKeyDown != 0, k.wVirtualKeyCode, k.wVirtualScanCode, k.uChar.UnicodeChar,
-                        k.dwControlKeyState, keys);
-        }
-    }
-    if (keys.empty())
+    // The keys the last wait read; none yet is no end of input.
+    const size_t n = wholeKeys(size);
+    if (n == 0)
         return -1;
-    keys.copy(buffer, keys.size());
-    return static_cast<long>(keys.size());
+    keysRead.copy(buffer, n);
+    keysRead.erase(0, n);
+    return static_cast<long>(n);
 }
 
 bool ttyHungUp() {

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,61 @@ TEST_F(SlowLockCalls, ViewerShowsItsPageAfterHalfASecond) {
     EXPECT_EQ(s.waitForExit(milliseconds(2000)), 0) << s.dump();
     EXPECT_TRUE(after() == before) << "the viewer changed the data file";
     EXPECT_TRUE(delayed()) << "no lock call was slowed";
+}
+
+// The data file's calls under strace, for counting them.
+class TracedFileCalls : public LockHeld {
+  protected:
+    testing::AssertionResult startTraced(PtySession& s) {
+        PtyOptions o;
+        o.workDir = work;
+        o.env = {"HOME=" + home, "XDG_CONFIG_HOME", "ALSA_CONFIG_PATH", "ALSA_CONFIG_DIR",
+                 "ASAN_OPTIONS=detect_leaks=0"};
+        o.args = {"-f",
+                  "-o",
+                  tracePath(),
+                  "-P",
+                  fs::canonical(dataPath()).string(),
+                  "-e",
+                  "trace=read,pread64,fcntl"};
+        for (const std::string& word : launchCommand(programPath("viewer")))
+            o.args.push_back(word);
+        return s.start("/usr/bin/strace", o);
+    }
+
+    std::string tracePath() const { return home + "/trace.txt"; }
+
+    // Lines of the trace with the call.
+    int calls(const std::string& call) const {
+        std::istringstream trace(readFileBytes(tracePath()).value_or(""));
+        int n = 0;
+        for (std::string line; std::getline(trace, line);)
+            n += line.find(call) != std::string::npos;
+        return n;
+    }
+};
+
+// Keys typed ahead are worked through together: the page they end on is the one locked and
+// read, not every page on the way to it (each "+" was a locked read of its own: 102 reads
+// and 204 lock calls here).
+TEST_F(TracedFileCalls, ViewerReadsOnlyThePageAHundredKeysTypedAheadEndOn) {
+    if (!straceWorks())
+        GTEST_SKIP() << straceSkipReason();
+    PtySession s;
+    ASSERT_TRUE(startTraced(s));
+    ASSERT_TRUE(pageShown(s, 1, milliseconds(3000)));
+    const int readsBefore = calls("read(");
+    EXPECT_EQ(readsBefore, 1) << "slot 1";
+    s.sendBytes(std::string(101, '+') + "q"); // 25 rounds of four, then on to slot 2
+    EXPECT_EQ(s.waitForExit(milliseconds(3000)), 0) << s.dump();
+    EXPECT_EQ(s.rowText(8), recordRow(2, 4)) << s.dump();
+    EXPECT_EQ(s.rowText(22).substr(0, 31), "      Enter Command - [+ - Q] Q") << s.dump();
+    // A burst may come in a few reads of the terminal; one is the rule.
+    const int pagesRead = calls("read(") - readsBefore;
+    EXPECT_GE(pagesRead, 1);
+    EXPECT_LE(pagesRead, 3) << readFileBytes(tracePath()).value_or("");
+    EXPECT_LE(calls("F_OFD_SETLK"), 2 * (1 + pagesRead));
+    EXPECT_TRUE(after() == before) << "the viewer changed the data file";
 }
 
 // Another program holds a lease on the file (a network file system's delegation, a file
