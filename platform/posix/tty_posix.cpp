@@ -31,13 +31,13 @@ struct TerminalState {
     int outputError = 0;      // the first failed write to standard output, kept to the end
 };
 
-TerminalState term;
+TerminalState terminal;
 
 void readTerminalSize() {
     RenderTarget& target = presenter.target;
     target.rows = screenRows;
     target.columns = screenColumns;
-    if (!term.outputIsTerminal)
+    if (!terminal.outputIsTerminal)
         return;
     winsize ws{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
@@ -50,12 +50,12 @@ void readTerminalSize() {
 // untranslated. A run that reads no keys keeps the line discipline as the shell had it but
 // for echo, so that a line typed meanwhile reaches the shell as typed.
 void takeSettings() {
-    if (term.controlFd < 0 || !term.settingsSaved)
+    if (terminal.controlFd < 0 || !terminal.settingsSaved)
         return;
-    termios set = term.saved;
+    termios set = terminal.saved;
     // ECHONL echoes a newline even with ECHO off; either would move the cursor.
     set.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
-    const bool raw = term.readsKeys && term.controlFd == STDIN_FILENO;
+    const bool raw = terminal.readsKeys && terminal.controlFd == STDIN_FILENO;
     if (raw) {
         set.c_lflag &= ~static_cast<tcflag_t>(ICANON | IEXTEN);
         set.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
@@ -65,9 +65,9 @@ void takeSettings() {
         set.c_cc[VTIME] = 0;
     }
     // TCSANOW, not TCSAFLUSH: keys typed ahead are kept.
-    if (tcsetattr(term.controlFd, TCSANOW, &set) == 0) {
-        term.settingsSet = true;
-        term.rawInput = raw;
+    if (tcsetattr(terminal.controlFd, TCSANOW, &set) == 0) {
+        terminal.settingsSet = true;
+        terminal.rawInput = raw;
     }
 }
 
@@ -76,12 +76,12 @@ void takeSettings() {
 // unread were meant for it, never for the shell: they go. Before a stop they stay, for
 // the run once continued.
 void giveSettingsBack(bool runEnds) {
-    if (term.settingsSet)
-        tcsetattr(term.controlFd, TCSANOW, &term.saved);
-    if (runEnds && term.rawInput)
+    if (terminal.settingsSet)
+        tcsetattr(terminal.controlFd, TCSANOW, &terminal.saved);
+    if (runEnds && terminal.rawInput)
         tcflush(STDIN_FILENO, TCIFLUSH);
-    term.settingsSet = false;
-    term.rawInput = false;
+    terminal.settingsSet = false;
+    terminal.rawInput = false;
 }
 
 // A hung-up terminal reads as empty for ever, and poll says so.
@@ -91,8 +91,8 @@ bool hungUp(int fd) {
 }
 
 void noteOutputError(int error) {
-    if (term.outputError == 0)
-        term.outputError = error != 0 ? error : EIO; // EIO: a write that stored nothing
+    if (terminal.outputError == 0)
+        terminal.outputError = error != 0 ? error : EIO; // EIO: a write that stored nothing
 }
 
 // Standard output's bytes as a whole, unless a signal that gives the terminal back cuts the
@@ -137,7 +137,7 @@ Moved writePatiently(const char* bytes, size_t size) {
 // shared with the shell: its flags are put back as they were.
 void writeLastOutput(std::string_view bytes) {
     setFlagsForHandler(-1);
-    const int flags = term.outputFlags;
+    const int flags = terminal.outputFlags;
     if (flags < 0 || fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) != 0) {
         writeUnlessGivingBack(bytes);
         return;
@@ -153,7 +153,7 @@ void writeLastOutput(std::string_view bytes) {
 
 // Every byte for standard output goes through here, so that none is lost unnoticed.
 void writeOutput(std::string_view bytes) {
-    if (presenter.stopped && term.outputIsTerminal)
+    if (presenter.stopped && terminal.outputIsTerminal)
         writeLastOutput(bytes);
     else
         writeUnlessGivingBack(bytes);
@@ -162,43 +162,43 @@ void writeOutput(std::string_view bytes) {
 // Default colours, a visible cursor and the prompt on a fresh line. The last screen and
 // what gives the terminal back go out in one write, which never waits long.
 void handBack(const Screen& s, bool runEnds) {
-    if (term.outputIsTerminal)
+    if (terminal.outputIsTerminal)
         presentLast(presenter, s, writeLastOutput);
     giveSettingsBack(runEnds);
 }
 
 // The terminal's file status flags, taken again whenever the run takes the terminal.
 void takeOutputFlags() {
-    if (!term.outputIsTerminal)
+    if (!terminal.outputIsTerminal)
         return;
-    term.outputFlags = fcntl(STDOUT_FILENO, F_GETFL);
-    setFlagsForHandler(term.outputFlags);
+    terminal.outputFlags = fcntl(STDOUT_FILENO, F_GETFL);
+    setFlagsForHandler(terminal.outputFlags);
 }
 
 } // namespace
 
 void ttyStart(bool readsKeys) {
-    if (term.started)
+    if (terminal.started)
         return;
-    term.started = true;
-    term.readsKeys = readsKeys;
-    term.inputIsTerminal = isatty(STDIN_FILENO) == 1;
-    term.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
+    terminal.started = true;
+    terminal.readsKeys = readsKeys;
+    terminal.inputIsTerminal = isatty(STDIN_FILENO) == 1;
+    terminal.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
     // Read once: nothing about the terminal but its size changes during a run.
-    presenter.terminal = term.outputIsTerminal;
+    presenter.terminal = terminal.outputIsTerminal;
     presenter.write = writeOutput;
-    if (term.outputIsTerminal) {
+    if (terminal.outputIsTerminal) {
         presenter.target = terminfoTarget(std::getenv("TERM"), ttyOutput(STDOUT_FILENO));
         // A first page fits: the buffer is not made again as it grows.
         presenter.buffer.reserve(4096);
     }
     presenter.target.codeset = localeCodeset();
-    if (term.inputIsTerminal)
-        term.controlFd = STDIN_FILENO;
-    else if (term.outputIsTerminal)
-        term.controlFd = STDOUT_FILENO;
-    if (term.controlFd >= 0 && tcgetattr(term.controlFd, &term.saved) == 0)
-        term.settingsSaved = true;
+    if (terminal.inputIsTerminal)
+        terminal.controlFd = STDIN_FILENO;
+    else if (terminal.outputIsTerminal)
+        terminal.controlFd = STDOUT_FILENO;
+    if (terminal.controlFd >= 0 && tcgetattr(terminal.controlFd, &terminal.saved) == 0)
+        terminal.settingsSaved = true;
     readTerminalSize();
     takeOutputFlags();
     startNotingSignals();
@@ -206,9 +206,9 @@ void ttyStart(bool readsKeys) {
 }
 
 void ttyStop(const Screen& s) {
-    if (!term.started || presenter.stopped)
+    if (!terminal.started || presenter.stopped)
         return;
-    if (term.outputIsTerminal)
+    if (terminal.outputIsTerminal)
         handBack(s, true);
     else
         presentLast(presenter, s, writeOutput);
@@ -221,7 +221,7 @@ void ttyWriteOutput(std::string_view bytes) {
 }
 
 int ttyOutputError() {
-    return term.outputError;
+    return terminal.outputError;
 }
 
 void ttyReportLostOutput(int error) {
@@ -254,18 +254,18 @@ long ttyReadInput(char* buffer, size_t size) {
     if (error == EINTR || error == EAGAIN)
         return -1;
     // Raw mode's reads return at once, so an empty read alone is no hang-up.
-    if (term.inputIsTerminal && (error == EIO || (n == 0 && hungUp(STDIN_FILENO))))
+    if (terminal.inputIsTerminal && (error == EIO || (n == 0 && hungUp(STDIN_FILENO))))
         return readHungUp;
     if (n < 0)
         return 0; // a failing keyboard counts as ended
-    if (n == 0 && term.rawInput)
+    if (n == 0 && terminal.rawInput)
         return -1; // the raw terminal had nothing after all
     return static_cast<long>(n);
 }
 
 bool ttyHungUp() {
-    return (term.inputIsTerminal && hungUp(STDIN_FILENO)) ||
-           (term.outputIsTerminal && (term.outputError == EIO || hungUp(STDOUT_FILENO)));
+    return (terminal.inputIsTerminal && hungUp(STDIN_FILENO)) ||
+           (terminal.outputIsTerminal && (terminal.outputError == EIO || hungUp(STDOUT_FILENO)));
 }
 
 // Keys come as the terminal's bytes, for the key decoder.
@@ -274,14 +274,14 @@ bool ttyReadsPcKeys() {
 }
 
 void ttySuspend(const Screen& s) {
-    if (term.outputIsTerminal)
+    if (terminal.outputIsTerminal)
         handBack(s, false);
     else
         giveSettingsBack(false);
     stopBySuspend();
     // Continued: take the terminal again, as the shell may have changed it meanwhile.
-    if (term.controlFd >= 0 && tcgetattr(term.controlFd, &term.saved) == 0)
-        term.settingsSaved = true;
+    if (terminal.controlFd >= 0 && tcgetattr(terminal.controlFd, &terminal.saved) == 0)
+        terminal.settingsSaved = true;
     takeOutputFlags();
     takeSettings();
     ttyRepaintAll();

@@ -51,7 +51,7 @@ struct ConsoleState {
     int outputError = 0;
 };
 
-ConsoleState con;
+ConsoleState console;
 
 // Noted by the control handler, which runs on a thread of its own.
 std::atomic<bool> breakNoted{false};
@@ -75,18 +75,18 @@ struct ConsoleLockHeld {
 // Once: each part given back clears its own flag.
 void giveConsoleBack() {
     const ConsoleLockHeld held;
-    if (con.bufferWidened) {
-        SetConsoleScreenBufferSize(con.output, con.savedBufferSize);
-        con.bufferWidened = false;
+    if (console.bufferWidened) {
+        SetConsoleScreenBufferSize(console.output, console.savedBufferSize);
+        console.bufferWidened = false;
     }
-    if (con.outputModeSet) {
-        SetConsoleMode(con.output, con.savedOutputMode);
-        SetConsoleOutputCP(con.savedOutputCodePage);
-        con.outputModeSet = false;
+    if (console.outputModeSet) {
+        SetConsoleMode(console.output, console.savedOutputMode);
+        SetConsoleOutputCP(console.savedOutputCodePage);
+        console.outputModeSet = false;
     }
-    if (con.inputModeSet) {
-        SetConsoleMode(con.input, con.savedInputMode);
-        con.inputModeSet = false;
+    if (console.inputModeSet) {
+        SetConsoleMode(console.input, console.savedInputMode);
+        console.inputModeSet = false;
     }
 }
 
@@ -114,13 +114,13 @@ BOOL WINAPI onConsoleControl(DWORD event) {
 }
 
 void readConsoleSize() {
-    if (con.bufferWidened)
+    if (console.bufferWidened)
         return; // its width is no longer the window's
     RenderTarget& target = presenter.target;
     target.rows = screenRows;
     target.columns = screenColumns;
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (con.outputIsConsole && GetConsoleScreenBufferInfo(con.output, &info)) {
+    if (console.outputIsConsole && GetConsoleScreenBufferInfo(console.output, &info)) {
         const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
         const int columns = info.srWindow.Right - info.srWindow.Left + 1;
         if (rows > 0 && columns > 0) {
@@ -135,30 +135,30 @@ void readConsoleSize() {
 // as wide as it goes for the run, which leaves the rows to the escape sequences.
 void widenBufferUnderWine() {
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (!con.outputModeSet || !underWine() || !GetConsoleScreenBufferInfo(con.output, &info))
+    if (!console.outputModeSet || !underWine() || !GetConsoleScreenBufferInfo(console.output, &info))
         return;
-    con.savedBufferSize = info.dwSize;
-    if (SetConsoleScreenBufferSize(con.output, COORD{SHRT_MAX, info.dwSize.Y}))
-        con.bufferWidened = true;
+    console.savedBufferSize = info.dwSize;
+    if (SetConsoleScreenBufferSize(console.output, COORD{SHRT_MAX, info.dwSize.Y}))
+        console.bufferWidened = true;
 }
 
 void noteOutputError(DWORD error) {
-    if (con.outputError == 0)
-        con.outputError = static_cast<int>(error != 0 ? error : ERROR_WRITE_FAULT);
+    if (console.outputError == 0)
+        console.outputError = static_cast<int>(error != 0 ? error : ERROR_WRITE_FAULT);
 }
 
 LineEnds fileLineEnds; // of output that is not a console
 
 void writeOutput(std::string_view bytes) {
     std::string withCrLf;
-    if (!con.outputIsConsole) {
+    if (!console.outputIsConsole) {
         appendWithCrLf(bytes, fileLineEnds, withCrLf);
         bytes = withCrLf;
     }
     size_t done = 0;
     while (done < bytes.size()) {
         DWORD n = 0;
-        if (!WriteFile(con.output, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n,
+        if (!WriteFile(console.output, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n,
                        nullptr)) {
             noteOutputError(GetLastError());
             return;
@@ -175,12 +175,12 @@ void writeOutput(std::string_view bytes) {
 // screen has it.
 bool writeCells(const Screen& s) {
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (!GetConsoleScreenBufferInfo(con.output, &info)) {
+    if (!GetConsoleScreenBufferInfo(console.output, &info)) {
         noteOutputError(GetLastError());
         return false;
     }
     ConsoleCell cells[screenRows * screenColumns];
-    consoleCells(con.output, s, cells);
+    consoleCells(console.output, s, cells);
     static CHAR_INFO out[screenRows * screenColumns];
     for (int i = 0; i < screenRows * screenColumns; ++i) {
         out[i].Char.UnicodeChar = static_cast<WCHAR>(cells[i].character);
@@ -190,12 +190,12 @@ bool writeCells(const Screen& s) {
     const SHORT top = info.srWindow.Top;
     SMALL_RECT region{left, top, static_cast<SHORT>(left + screenColumns - 1),
                       static_cast<SHORT>(top + screenRows - 1)};
-    if (!WriteConsoleOutputW(con.output, out, COORD{screenColumns, screenRows}, COORD{0, 0},
+    if (!WriteConsoleOutputW(console.output, out, COORD{screenColumns, screenRows}, COORD{0, 0},
                              &region)) {
         noteOutputError(GetLastError());
         return false;
     }
-    SetConsoleCursorPosition(con.output, COORD{static_cast<SHORT>(left + s.column - 1),
+    SetConsoleCursorPosition(console.output, COORD{static_cast<SHORT>(left + s.column - 1),
                                                static_cast<SHORT>(top + s.row - 1)});
     return true;
 }
@@ -205,7 +205,7 @@ bool writeCells(const Screen& s) {
 // WriteConsoleW leaves a row's cells past what it writes as they were.
 bool clearScreenCells() {
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (!GetConsoleScreenBufferInfo(con.output, &info)) {
+    if (!GetConsoleScreenBufferInfo(console.output, &info)) {
         noteOutputError(GetLastError());
         return false;
     }
@@ -216,13 +216,13 @@ bool clearScreenCells() {
     std::vector<CHAR_INFO> blanks(static_cast<size_t>(columns) * static_cast<size_t>(rows));
     for (CHAR_INFO& cell : blanks) {
         cell.Char.UnicodeChar = L' ';
-        cell.Attributes = con.savedAttributes;
+        cell.Attributes = console.savedAttributes;
     }
     SMALL_RECT region{window.Left, window.Top, static_cast<SHORT>(window.Left + columns - 1),
                       static_cast<SHORT>(window.Top + rows - 1)};
-    if (!WriteConsoleOutputW(con.output, blanks.data(), COORD{columns, rows}, COORD{0, 0},
+    if (!WriteConsoleOutputW(console.output, blanks.data(), COORD{columns, rows}, COORD{0, 0},
                              &region) ||
-        !SetConsoleCursorPosition(con.output, COORD{window.Left, window.Top})) {
+        !SetConsoleCursorPosition(console.output, COORD{window.Left, window.Top})) {
         noteOutputError(GetLastError());
         return false;
     }
@@ -254,22 +254,22 @@ void writeLines(std::string_view text, bool afterScreen) {
                         ? static_cast<uint8_t>(line[static_cast<size_t>(column)])
                         : ' ';
         }
-        consoleCells(con.output, page, cells);
+        consoleCells(console.output, page, cells);
         for (size_t i = first; i < lines.size() && i < first + screenRows; ++i) {
             std::wstring wide;
             const size_t row = i - first;
             for (size_t column = 0; column < lines[i].size() && column < screenColumns; ++column)
                 wide += static_cast<wchar_t>(cells[row * screenColumns + column].character);
             DWORD n = 0;
-            if (!wide.empty() && !WriteConsoleW(con.output, wide.data(),
+            if (!wide.empty() && !WriteConsoleW(console.output, wide.data(),
                                                 static_cast<DWORD>(wide.size()), &n, nullptr)) {
                 noteOutputError(GetLastError());
                 return;
             }
             CONSOLE_SCREEN_BUFFER_INFO after;
-            const bool wrapped = !wide.empty() && GetConsoleScreenBufferInfo(con.output, &after) &&
+            const bool wrapped = !wide.empty() && GetConsoleScreenBufferInfo(console.output, &after) &&
                                  after.dwCursorPosition.X == 0;
-            if (!wrapped && !WriteConsoleW(con.output, L"\r\n", 2, &n, nullptr)) {
+            if (!wrapped && !WriteConsoleW(console.output, L"\r\n", 2, &n, nullptr)) {
                 noteOutputError(GetLastError());
                 return;
             }
@@ -284,29 +284,29 @@ void takeOutput() {
     RenderTarget& target = presenter.target;
     target = ecma48Target();
     target.codeset = Codeset::utf8;
-    presenter.terminal = con.outputIsConsole;
+    presenter.terminal = console.outputIsConsole;
     presenter.write = writeOutput;
-    if (!con.outputIsConsole)
+    if (!console.outputIsConsole)
         return;
-    con.savedOutputCodePage = GetConsoleOutputCP();
-    const DWORD vt = con.savedOutputMode | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT |
+    console.savedOutputCodePage = GetConsoleOutputCP();
+    const DWORD vt = console.savedOutputMode | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT |
                      ENABLE_VIRTUAL_TERMINAL_PROCESSING;
-    if (setVirtualTerminalMode(con.output, vt | DISABLE_NEWLINE_AUTO_RETURN)) {
-        con.outputModeSet = true;
-    } else if (setVirtualTerminalMode(con.output, vt)) {
-        con.outputModeSet = true;
+    if (setVirtualTerminalMode(console.output, vt | DISABLE_NEWLINE_AUTO_RETURN)) {
+        console.outputModeSet = true;
+    } else if (setVirtualTerminalMode(console.output, vt)) {
+        console.outputModeSet = true;
         target.lateWrap = false;
     } else {
         CONSOLE_SCREEN_BUFFER_INFO info;
-        if (GetConsoleScreenBufferInfo(con.output, &info)) {
+        if (GetConsoleScreenBufferInfo(console.output, &info)) {
             presenter.writeCells = writeCells;
             presenter.writeLines = writeLines;
-            con.savedAttributes = info.wAttributes;
+            console.savedAttributes = info.wAttributes;
         } else {
             target.plainText = true;
         }
     }
-    if (con.outputModeSet)
+    if (console.outputModeSet)
         SetConsoleOutputCP(CP_UTF8);
     presenter.buffer.reserve(4096);
 }
@@ -314,18 +314,18 @@ void takeOutput() {
 // Keys one at a time, unechoed; Ctrl-C still comes to the control handler. The window's
 // size changes come as events among the keys.
 void takeInput() {
-    if (!con.inputIsConsole || !con.readsKeys)
+    if (!console.inputIsConsole || !console.readsKeys)
         return;
-    if (SetConsoleMode(con.input, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT |
+    if (SetConsoleMode(console.input, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT |
                                       ENABLE_EXTENDED_FLAGS |
-                                      (con.savedInputMode & ENABLE_QUICK_EDIT_MODE)))
-        con.inputModeSet = true;
+                                      (console.savedInputMode & ENABLE_QUICK_EDIT_MODE)))
+        console.inputModeSet = true;
     // Wine's console takes its terminal's keys unechoed from its first look at the input
     // on: that look comes now, before anything is shown, so that no key typed at the first
     // page is echoed.
     INPUT_RECORD record;
     DWORD n = 0;
-    PeekConsoleInputW(con.input, &record, 1, &n);
+    PeekConsoleInputW(console.input, &record, 1, &n);
 }
 
 // A change of the window's size was read among the keys: acted on at the next wait.
@@ -352,7 +352,7 @@ std::string keysRead;
 void readEvents() {
     INPUT_RECORD records[256];
     DWORD n = 0;
-    if (!ReadConsoleInputW(con.input, records, static_cast<DWORD>(std::size(records)), &n))
+    if (!ReadConsoleInputW(console.input, records, static_cast<DWORD>(std::size(records)), &n))
         return;
     for (DWORD r = 0; r < n; ++r) {
         if (records[r].EventType == WINDOW_BUFFER_SIZE_EVENT)
@@ -392,19 +392,19 @@ void sleepUnlessNoted(unsigned long ms) {
 }
 
 void ttyStart(bool readsKeys) {
-    if (con.started)
+    if (console.started)
         return;
-    con.started = true;
-    con.readsKeys = readsKeys;
-    con.input = GetStdHandle(STD_INPUT_HANDLE);
-    con.output = GetStdHandle(STD_OUTPUT_HANDLE);
-    con.inputIsConsole = GetConsoleMode(con.input, &con.savedInputMode) != 0;
-    con.outputIsConsole = GetConsoleMode(con.output, &con.savedOutputMode) != 0;
+    console.started = true;
+    console.readsKeys = readsKeys;
+    console.input = GetStdHandle(STD_INPUT_HANDLE);
+    console.output = GetStdHandle(STD_OUTPUT_HANDLE);
+    console.inputIsConsole = GetConsoleMode(console.input, &console.savedInputMode) != 0;
+    console.outputIsConsole = GetConsoleMode(console.output, &console.savedOutputMode) != 0;
     wakeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     // A console closed while it is being taken is given back once all of it is taken.
     const ConsoleLockHeld held;
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
-    noteOwnConsole(con.output);
+    noteOwnConsole(console.output);
     takeOutput();
     readConsoleSize();
     widenBufferUnderWine();
@@ -412,18 +412,18 @@ void ttyStart(bool readsKeys) {
 }
 
 void ttyStop(const Screen& s) {
-    if (!con.started || presenter.stopped)
+    if (!console.started || presenter.stopped)
         return;
     // Drawn through the cells: the console's own colours again for the shell.
     if (presenter.writeCells)
-        SetConsoleTextAttribute(con.output, con.savedAttributes);
+        SetConsoleTextAttribute(console.output, console.savedAttributes);
     // The hand-back leaves the cursor at the start of a row. Under Wine a carriage return
     // there tells its console so too, which would otherwise move the cursor to where its
     // count of columns has it once the buffer is narrowed again.
-    presentLast(presenter, s, writeOutput, con.bufferWidened ? "\r" : "");
+    presentLast(presenter, s, writeOutput, console.bufferWidened ? "\r" : "");
     // Keys typed to the viewer and left unread were meant for it, never for the shell.
-    if (con.inputModeSet)
-        FlushConsoleInputBuffer(con.input);
+    if (console.inputModeSet)
+        FlushConsoleInputBuffer(console.input);
     giveConsoleBack();
     presenter.stopped = true;
 }
@@ -433,7 +433,7 @@ void ttyWriteOutput(std::string_view bytes) {
 }
 
 int ttyOutputError() {
-    return con.outputError;
+    return console.outputError;
 }
 
 void ttyReportLostOutput(int error) {
@@ -447,7 +447,7 @@ void ttyReportLostOutput(int error) {
 namespace {
 
 bool inputIsPipe() {
-    return !con.inputIsConsole && pipeInputStarted(con.input);
+    return !console.inputIsConsole && pipeInputStarted(console.input);
 }
 
 InputWait waitForPipe(int timeoutMs) {
@@ -468,7 +468,7 @@ InputWait waitForPipe(int timeoutMs) {
 InputWait ttyWaitInput(int timeoutMs) {
     if (inputIsPipe())
         return waitForPipe(timeoutMs);
-    if (!con.inputIsConsole)
+    if (!console.inputIsConsole)
         return anyNoted ? InputWait::signal : InputWait::ready;
     const ULONGLONG deadline =
         GetTickCount64() + static_cast<ULONGLONG>(timeoutMs < 0 ? 0 : timeoutMs);
@@ -484,7 +484,7 @@ InputWait ttyWaitInput(int timeoutMs) {
             const ULONGLONG now = GetTickCount64();
             wait = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
         }
-        const HANDLE handles[] = {con.input, wakeEvent};
+        const HANDLE handles[] = {console.input, wakeEvent};
         const DWORD woke = WaitForMultipleObjects(2, handles, FALSE, wait);
         if (woke == WAIT_OBJECT_0) {
             readEvents();
@@ -511,9 +511,9 @@ bool ttyReadsPcKeys() {
 long ttyReadInput(char* buffer, size_t size) {
     if (inputIsPipe())
         return pipeInputRead(buffer, size);
-    if (!con.inputIsConsole) {
+    if (!console.inputIsConsole) {
         DWORD n = 0;
-        if (!ReadFile(con.input, buffer, static_cast<DWORD>(size), &n, nullptr))
+        if (!ReadFile(console.input, buffer, static_cast<DWORD>(size), &n, nullptr))
             return 0; // a broken pipe or a failing keyboard counts as ended
         return static_cast<long>(n);
     }
