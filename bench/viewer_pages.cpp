@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "browse_keys.h"
 #include "console.h"
 #include "data_file.h"
 #include "terminfo_caps.h"
@@ -120,9 +121,9 @@ void browsePass(BrowsePass& p) {
     p.lastInput = now;
     p.keys.clear();
     decodeKeys(p.decoder, "+", elapsed, p.keys);
-    const int key = upCase(static_cast<unsigned char>(p.keys[0]));
-    writeText(static_cast<char>(key));
-    viewer::actOnKey(key);
+    const viewer::Burst burst = viewer::foldBurst(p.keys, viewer::currentSlot, viewer::fileRecords);
+    writeText(static_cast<char>(burst.lastKey));
+    viewer::currentSlot = burst.slot;
     drawCurrentPage();
     p.out.clear();
     renderScreen(&p.shown, consoleScreen(), p.target, p.pen, p.out);

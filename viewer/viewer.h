@@ -37,8 +37,6 @@ void takeRecordCount();
 int16_t wrapSlot(int32_t slot);
 // Wraps currentSlot, reads it into the record buffer and describes its attitude.
 void loadPage();
-// An accepted key's step: "+" and "-" move currentSlot, anything else ends the browse.
-void actOnKey(int key);
 
 // The widest row any page of a file of `count` records can have, from column 1: the
 // banner, the record number with the file's highest slot, a name of the field's full

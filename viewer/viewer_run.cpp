@@ -78,21 +78,6 @@ void loadPage() {
     describeAttitude(record, viewerAttitudeWords, attitudeWord);
 }
 
-void actOnKey(int key) {
-    switch (key) {
-    case '+':
-        if (hasRaiders())
-            currentSlot = wrapSlot(int32_t{currentSlot} + 1);
-        break;
-    case '-':
-        if (hasRaiders())
-            currentSlot = wrapSlot(int32_t{currentSlot} - 1);
-        break;
-    default: // "Q", Esc, or the keyboard has ended
-        browseEnded = true;
-    }
-}
-
 // The keys typed ahead are worked through together: only the page they end on is read and
 // drawn, so a held key never waits for pages nobody sees, nor for a slot another program
 // holds on the way. "Q" and Esc act on the page where they stand.
