@@ -13,6 +13,7 @@
 #include "as_nobody.h"
 #include "creator_rows.h"
 #include "pty_harness.h"
+#include "screen_text.h"
 #include "raider_fixture.h"
 #include "raider_words.h"
 #include "record.h"
@@ -24,13 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // ---- Texts as the terminal shows them (UTF-8) ----
-
-std::string repeated(int count, std::string_view s) {
-    std::string out;
-    for (int i = 0; i < count; ++i)
-        out += s;
-    return out;
-}
 
 const std::string doubleBar = repeated(37, "\u2550");
 const std::string singleBar37 = repeated(37, "\u2500");

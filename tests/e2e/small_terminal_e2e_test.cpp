@@ -16,27 +16,9 @@
 #include "raider_words.h"
 #include "record.h"
 #include "scratch_dir.h"
+#include "screen_text.h"
 
 namespace {
-
-std::string repeated(int count, std::string_view s) {
-    std::string out;
-    for (int i = 0; i < count; ++i)
-        out += s;
-    return out;
-}
-
-std::string spaces(int n) {
-    return std::string(static_cast<size_t>(n), ' ');
-}
-
-// Text padded with spaces to a column count (the text's characters are one column each).
-std::string upTo(std::string text, int columns) {
-    int shown = 0;
-    for (char c : text)
-        shown += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return text + spaces(columns - shown);
-}
 
 // The creator's statistics screen for the raider it wrote, rows 1 to 21 (the last that
 // shows anything), trailing blanks dropped.

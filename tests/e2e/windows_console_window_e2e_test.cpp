@@ -20,6 +20,7 @@
 #include "raider_fixture.h"
 #include "raider_words.h"
 #include "scratch_dir.h"
+#include "screen_text.h"
 #include "viewer_rows.h"
 
 namespace fs = std::filesystem;
@@ -465,25 +466,6 @@ TEST_P(WindowsConsoleWindow, ASmallWindowShowsThePageAsTextOneGlyphACell) {
     }
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.attributesAfter, run.attributesBefore) << "the console's own colours";
-}
-
-std::string repeated(int count, std::string_view s) {
-    std::string out;
-    for (int i = 0; i < count; ++i)
-        out += s;
-    return out;
-}
-
-std::string spaces(int n) {
-    return std::string(static_cast<size_t>(n), ' ');
-}
-
-// Text padded with blanks to a column count (each of its characters one column).
-std::string upTo(std::string text, int width) {
-    int shown = 0;
-    for (char c : text)
-        shown += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return text + spaces(width - shown);
 }
 
 const std::string creatorBanner[] = {
