@@ -17,6 +17,7 @@
 #include "record.h"
 #include "scratch_dir.h"
 #include "screen_text.h"
+#include "viewer_rows.h"
 
 namespace {
 
@@ -61,31 +62,25 @@ const std::string prompt = "      Enter Command - [+ - Q]";
 
 // The viewer's first page of the file below, rows 1 to 22, trailing blanks dropped.
 std::vector<std::string> viewerRows(std::string_view echo = "") {
-    const std::string bar = repeated(37, "\u2550");
-    return {
-        "\u2554" + bar + "\u2557",
-        "\u2551                                     \u2551",
-        "\u2551             - Wibbix! -             \u2551",
-        "\u2551          Vornakil Viewer            \u2551",
-        "\u2551                                     \u2551",
-        "\u2551  Grudges are raw. A -15 is Corp #5  \u2551",
-        "\u255A" + bar + "\u255D",
-        "      Vornakil Record No. 1 of 1",
-        "",
-        "    Vornakil Name.. : Grak Of The Longest Names",
-        "    Ship's Name.... : Blood Moon",
-        "    Location....... : 123",
-        "    Fighters....... : 5000",
-        "    Shields........ : -200",
-        "    Corbomite...... : 3",
-        "    Destination.... : 30001",
-        "    #1 Grudge...... : -15",
-        "    #2 Grudge...... : 24",
-        "    #3 Grudge...... : -11",
-        "    Attitude....... : 2 - Bloodhunt!",
-        "",
-        echo.empty() ? prompt : prompt + " " + std::string(echo),
-    };
+    std::vector<std::string> rows = viewerBannerRows();
+    rows.insert(rows.end(), {
+                                "      Vornakil Record No. 1 of 1",
+                                "",
+                                "    Vornakil Name.. : Grak Of The Longest Names",
+                                "    Ship's Name.... : Blood Moon",
+                                "    Location....... : 123",
+                                "    Fighters....... : 5000",
+                                "    Shields........ : -200",
+                                "    Corbomite...... : 3",
+                                "    Destination.... : 30001",
+                                "    #1 Grudge...... : -15",
+                                "    #2 Grudge...... : 24",
+                                "    #3 Grudge...... : -11",
+                                "    Attitude....... : 2 - Bloodhunt!",
+                                "",
+                                echo.empty() ? prompt : prompt + " " + std::string(echo),
+                            });
+    return rows;
 }
 
 std::string viewerFile() {

@@ -30,14 +30,6 @@ VTermKey functionKey(int n) {
     return static_cast<VTermKey>(VTERM_KEY_FUNCTION(n));
 }
 
-// The banner's top and bottom rows, as the terminal shows them.
-std::string doubleBar() {
-    std::string bar;
-    for (int i = 0; i < 37; ++i)
-        bar += "\u2550";
-    return bar;
-}
-
 // Slot 0 is a record of its own that must never show.
 const Raider slotZero{"Slot Zero Never Shown", "Hidden", 77, 1, 1, 1, 1, 1, 1, 1, 1};
 
@@ -144,31 +136,25 @@ TEST_F(ViewerRun, FirstPageOfAKnownFileCellByCell) {
     ASSERT_TRUE(start(s));
     ASSERT_TRUE(waitForPage(s, 1, 4));
 
-    const std::string bar = doubleBar();
-    const std::string expected[25] = {
-        "\u2554" + bar + "\u2557",
-        "\u2551                                     \u2551",
-        "\u2551             - Wibbix! -             \u2551",
-        "\u2551          Vornakil Viewer            \u2551",
-        "\u2551                                     \u2551",
-        "\u2551  Grudges are raw. A -15 is Corp #5  \u2551",
-        "\u255A" + bar + "\u255D",
-        "      Vornakil Record No. 1 of 4",
-        "",
-        "    Vornakil Name.. : Grak",
-        "    Ship's Name.... : Blood Moon",
-        "    Location....... : 123",
-        "    Fighters....... : 5000",
-        "    Shields........ : -200",
-        "    Corbomite...... : 3",
-        "    Destination.... : 456",
-        "    #1 Grudge...... : -15",
-        "    #2 Grudge...... : 24",
-        "    #3 Grudge...... : -11",
-        "    Attitude....... : 2 - Bloodhunt!",
-        "",
-        prompt,
-    };
+    std::vector<std::string> expected = viewerBannerRows();
+    expected.insert(expected.end(), {
+                                        "      Vornakil Record No. 1 of 4",
+                                        "",
+                                        "    Vornakil Name.. : Grak",
+                                        "    Ship's Name.... : Blood Moon",
+                                        "    Location....... : 123",
+                                        "    Fighters....... : 5000",
+                                        "    Shields........ : -200",
+                                        "    Corbomite...... : 3",
+                                        "    Destination.... : 456",
+                                        "    #1 Grudge...... : -15",
+                                        "    #2 Grudge...... : 24",
+                                        "    #3 Grudge...... : -11",
+                                        "    Attitude....... : 2 - Bloodhunt!",
+                                        "",
+                                        prompt,
+                                    });
+    expected.resize(25);
     for (int row = 1; row <= 25; ++row) {
         // Banner rows hold 39 glyphs of several bytes each: pad by glyph count.
         std::string want = expected[row - 1];
@@ -549,7 +535,7 @@ TEST_F(ViewerRun, MissingFileGivesTwoLinesAndStatusOne) {
     PtySession s;
     ASSERT_TRUE(start(s));
     EXPECT_EQ(s.waitForExit(), 1);
-    EXPECT_EQ(s.rowText(7), "\u255A" + doubleBar() + "\u255D");
+    EXPECT_EQ(s.rowText(7), viewerBannerRows()[6]);
     EXPECT_EQ(s.rowText(8, true), padded("        VORNAKIL.DAT not found!"));
     EXPECT_EQ(s.rowText(9, true), padded("              Halting!!!"));
     EXPECT_EQ(s.rowText(10), "");

@@ -429,37 +429,27 @@ TEST_P(WindowsConsoleWindow, ASmallWindowShowsThePageAsTextOneGlyphACell) {
                                           -200, 3, 620, -15, 24, -11, 2}));
     const WindowRun run = runInWindow("viewer", "q", false, {46, 25});
     ASSERT_TRUE(run.failure.empty()) << run.failure;
-    const std::string bar = "\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550"
-                            "\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550"
-                            "\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550"
-                            "\u2550\u2550\u2550\u2550";
-    const std::string expected[] = {
-        "\u2554" + bar + "\u2557",
-        "\u2551                                     \u2551",
-        "\u2551             - Wibbix! -             \u2551",
-        "\u2551          Vornakil Viewer            \u2551",
-        "\u2551                                     \u2551",
-        "\u2551  Grudges are raw. A -15 is Corp #5  \u2551",
-        "\u255A" + bar + "\u255D",
-        "      Vornakil Record No. 1 of 1",
-        "",
-        "    Vornakil Name.. : Corsair Of The Regent",
-        "                      Sea",
-        "    Ship's Name.... : Blood Moon",
-        "    Location....... : 913",
-        "    Fighters....... : 16235",
-        "    Shields........ : -200",
-        "    Corbomite...... : 3",
-        "    Destination.... : 620",
-        "    #1 Grudge...... : -15",
-        "    #2 Grudge...... : 24",
-        "    #3 Grudge...... : -11",
-        "    Attitude....... : 2 - Bloodhunt!",
-        "",
-        "      Enter Command - [+ - Q]",
-    };
+    std::vector<std::string> expected = viewerBannerRows();
+    expected.insert(expected.end(), {
+                                        "      Vornakil Record No. 1 of 1",
+                                        "",
+                                        "    Vornakil Name.. : Corsair Of The Regent",
+                                        "                      Sea",
+                                        "    Ship's Name.... : Blood Moon",
+                                        "    Location....... : 913",
+                                        "    Fighters....... : 16235",
+                                        "    Shields........ : -200",
+                                        "    Corbomite...... : 3",
+                                        "    Destination.... : 620",
+                                        "    #1 Grudge...... : -15",
+                                        "    #2 Grudge...... : 24",
+                                        "    #3 Grudge...... : -11",
+                                        "    Attitude....... : 2 - Bloodhunt!",
+                                        "",
+                                        "      Enter Command - [+ - Q]",
+                                    });
     const ConsoleScreen& page = run.screens[0];
-    for (size_t row = 0; row < std::size(expected); ++row) {
+    for (size_t row = 0; row < expected.size(); ++row) {
         std::u32string text = page.text[row];
         text.erase(text.find_last_not_of(U' ') + 1);
         EXPECT_EQ(utf8(text), expected[row]) << "row " << row + 1;

@@ -94,6 +94,23 @@ class LockHeld : public testing::Test {
         return s.start(programPath(program), o);
     }
 
+    // The program under strace, following the data file's calls alone with the filter given
+    // (a trace= list, or an inject= rule).
+    testing::AssertionResult startTraced(PtySession& s, const std::string& program,
+                                         const std::string& filter) {
+        PtyOptions o;
+        o.workDir = work;
+        // LeakSanitizer cannot run under a tracer.
+        o.env = {"HOME=" + home, "XDG_CONFIG_HOME", "ALSA_CONFIG_PATH", "ALSA_CONFIG_DIR",
+                 "ASAN_OPTIONS=detect_leaks=0"};
+        o.args = {"-f", "-o", tracePath(), "-P", fs::canonical(dataPath()).string(), "-e", filter};
+        for (const std::string& word : launchCommand(programPath(program)))
+            o.args.push_back(word);
+        return s.start("/usr/bin/strace", o);
+    }
+
+    std::string tracePath() const { return home + "/trace.txt"; }
+
     std::string after() const { return readFileBytes(dataPath()).value_or("(unreadable)"); }
 
     ScratchDir scratch;
@@ -215,24 +232,8 @@ TEST_F(LockHeld, ACreatorWritesBesideAViewerOnSlotOnesPage) {
 class SlowLockCalls : public LockHeld {
   protected:
     testing::AssertionResult startSlowed(PtySession& s, const std::string& program) {
-        PtyOptions o;
-        o.workDir = work;
-        // LeakSanitizer cannot run under a tracer.
-        o.env = {"HOME=" + home, "XDG_CONFIG_HOME", "ALSA_CONFIG_PATH", "ALSA_CONFIG_DIR",
-                 "ASAN_OPTIONS=detect_leaks=0"};
-        o.args = {"-f",
-                  "-o",
-                  tracePath(),
-                  "-P",
-                  fs::canonical(dataPath()).string(),
-                  "-e",
-                  "inject=fcntl:delay_enter=20000"};
-        for (const std::string& word : launchCommand(programPath(program)))
-            o.args.push_back(word);
-        return s.start("/usr/bin/strace", o);
+        return startTraced(s, program, "inject=fcntl:delay_enter=20000");
     }
-
-    std::string tracePath() const { return home + "/trace.txt"; }
 
     bool delayed() const {
         return readFileBytes(tracePath()).value_or("").find("(DELAYED)") != std::string::npos;
@@ -280,23 +281,8 @@ TEST_F(SlowLockCalls, ViewerShowsItsPageAfterHalfASecond) {
 class TracedFileCalls : public LockHeld {
   protected:
     testing::AssertionResult startTraced(PtySession& s) {
-        PtyOptions o;
-        o.workDir = work;
-        o.env = {"HOME=" + home, "XDG_CONFIG_HOME", "ALSA_CONFIG_PATH", "ALSA_CONFIG_DIR",
-                 "ASAN_OPTIONS=detect_leaks=0"};
-        o.args = {"-f",
-                  "-o",
-                  tracePath(),
-                  "-P",
-                  fs::canonical(dataPath()).string(),
-                  "-e",
-                  "trace=read,pread64,fcntl"};
-        for (const std::string& word : launchCommand(programPath("viewer")))
-            o.args.push_back(word);
-        return s.start("/usr/bin/strace", o);
+        return LockHeld::startTraced(s, "viewer", "trace=read,pread64,fcntl");
     }
-
-    std::string tracePath() const { return home + "/trace.txt"; }
 
     // Lines of the trace with the call.
     int calls(const std::string& call) const {
