@@ -37,8 +37,9 @@ int statUninterrupted(int fd, struct stat& st) {
 }
 
 ObjectKind kindOfMode(mode_t mode) {
-    return S_ISREG(mode) ? ObjectKind::regular : S_ISDIR(mode) ? ObjectKind::folder
-                                                               : ObjectKind::other;
+    return S_ISREG(mode)   ? ObjectKind::regular
+           : S_ISDIR(mode) ? ObjectKind::folder
+                           : ObjectKind::other;
 }
 
 FileIdentity identityOfStat(const struct stat& st) {
@@ -110,8 +111,8 @@ uint16_t listFolder(std::vector<std::string>& names, bool& listable) {
 // there in the meantime is opened before that check finds it no regular file and closes it.
 // Never waits (a FIFO opened for reading would wait for a writer). Closes the object.
 uint16_t openHeld(HeldName& held, FileAccess wanted, int& handle) {
-    const int flags = (wanted == FileAccess::readOnly ? O_RDONLY : O_RDWR) | O_NONBLOCK |
-                      O_NOCTTY | O_CLOEXEC;
+    const int flags =
+        (wanted == FileAccess::readOnly ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     const std::string self = "/proc/self/fd/" + std::to_string(held.object);
     int fd = openUninterrupted(AT_FDCWD, self.c_str(), flags);
     const int error = errno;
@@ -157,9 +158,9 @@ bool leadsNowhere(uint16_t error) {
 
 } // namespace
 
-WalkPrimitives walkPrimitives = {openEntry,   openRoot,  stepFacts, readLink, closeHandle,
+WalkPrimitives walkPrimitives = {openEntry,   openRoot, stepFacts, readLink, closeHandle,
                                  runningUser, AT_FDCWD, ENOENT,    ELOOP};
 
-OpenPrimitives openPrimitives = {walkName,   listFolder,   openHeld,    kindOf,
-                                 waitAgain,  heldIdentity, closeWalked, closeFile,
-                                 false,      ENOENT,       leadsNowhere, EWOULDBLOCK};
+OpenPrimitives openPrimitives = {walkName,  listFolder,   openHeld,     kindOf,
+                                 waitAgain, heldIdentity, closeWalked,  closeFile,
+                                 false,     ENOENT,       leadsNowhere, EWOULDBLOCK};

@@ -17,9 +17,8 @@ uint16_t openFound(HeldName& held, FileAccess access, int& opened) {
     // Another program's lease (a network file system's delegation, a file server's
     // oplock) makes the open fail at once; the holder has been asked to give it up.
     if (openError != 0)
-        return openPrimitives.leaseHeld != 0 && openError == openPrimitives.leaseHeld
-                   ? ioLeaseHeld
-                   : openError;
+        return openPrimitives.leaseHeld != 0 && openError == openPrimitives.leaseHeld ? ioLeaseHeld
+                                                                                      : openError;
     ObjectKind kind = ObjectKind::other;
     FileIdentity got;
     uint16_t error = openPrimitives.kindOf(handle, kind, got);

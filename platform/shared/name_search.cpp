@@ -88,8 +88,7 @@ uint16_t findDataFile(HeldName& held) {
     bool listable = false;
     const uint16_t listError = matchingNames(listed, listable);
     if (!listable)
-        return firstFile({std::string(lowerCaseDataFileName)}, listError, held, error) ? 0
-                                                                                      : error;
+        return firstFile({std::string(lowerCaseDataFileName)}, listError, held, error) ? 0 : error;
     if (listError != 0)
         return listError;
     return firstFile(listed, none, held, error) ? 0 : error;

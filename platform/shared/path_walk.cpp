@@ -23,8 +23,8 @@ struct LinkMet {
 };
 
 struct Walk {
-    std::vector<Step> steps;    // the next step last
-    std::vector<LinkMet> links; // the innermost last
+    std::vector<Step> steps;               // the next step last
+    std::vector<LinkMet> links;            // the innermost last
     int at = walkPrimitives.currentFolder; // the folder the next step is taken in
     int linksFollowed = 0;
     // Of every link that may not be followed, the one met first.
@@ -59,8 +59,7 @@ void pushSteps(std::vector<Step>& steps, const std::string& path) {
 // program or to root, or when it leads to an object of its own owner: no user can aim such
 // a link at a file that is not already theirs to write.
 bool safeToFollow(uint32_t linkOwner, uint32_t reachedOwner) {
-    return linkOwner == walkPrimitives.runningUser() || linkOwner == 0 ||
-           linkOwner == reachedOwner;
+    return linkOwner == walkPrimitives.runningUser() || linkOwner == 0 || linkOwner == reachedOwner;
 }
 
 // Every link whose target's walk ends at `reached` is judged by what it leads to.

@@ -25,8 +25,8 @@ std::wstring fullPathOf(const std::string& name) {
     const std::wstring wide(name.begin(), name.end());
     std::wstring full(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()),
-                                         full.data(), nullptr);
+        const DWORD n =
+            GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
         if (n == 0)
             return {};
         if (n < full.size()) {
@@ -56,9 +56,9 @@ uint16_t lookAt(const std::string& name, HeldName& held) {
 uint16_t openHeld(HeldName& held, FileAccess access, int& handle) {
     const DWORD wanted =
         access == FileAccess::readOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-    const HANDLE h = CreateFileW(wideOf(held.path.c_str()).c_str(), wanted,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h =
+        CreateFileW(wideOf(held.path.c_str()).c_str(), wanted, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return lastError();
     handle = HandleToLong(h);
@@ -69,7 +69,7 @@ uint16_t openHeld(HeldName& held, FileAccess access, int& handle) {
 // found again by the open, not held.
 uint16_t kindOf(int handle, ObjectKind& kind, FileIdentity& id) {
     kind = GetFileType(LongToHandle(handle)) == FILE_TYPE_DISK ? ObjectKind::regular
-                                                                : ObjectKind::other;
+                                                               : ObjectKind::other;
     id = {};
     return 0;
 }
@@ -95,6 +95,15 @@ bool leadsNowhere(uint16_t error) {
 } // namespace
 
 // Names on Windows match without regard to case already: no folder is listed.
-OpenPrimitives openPrimitives = {lookAt,       nullptr,     openHeld,        kindOf,
-                                 nothingToFinish, heldIdentity, nothingHeld, closeHandle,
-                                 true,         ERROR_FILE_NOT_FOUND, leadsNowhere, 0};
+OpenPrimitives openPrimitives = {lookAt,
+                                 nullptr,
+                                 openHeld,
+                                 kindOf,
+                                 nothingToFinish,
+                                 heldIdentity,
+                                 nothingHeld,
+                                 closeHandle,
+                                 true,
+                                 ERROR_FILE_NOT_FOUND,
+                                 leadsNowhere,
+                                 0};

@@ -120,8 +120,8 @@ uint16_t closeFile(int handle) {
 static uint16_t identityOfHandle(HANDLE h, FileIdentity& id) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (GetFileInformationByHandle(h, &info)) {
-        id = {info.dwVolumeSerialNumber,
-              (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, info.nNumberOfLinks};
+        id = {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+              info.nNumberOfLinks};
         return 0;
     }
     // Wine answers only this for a file it was handed as a standard handle, and cannot tell
