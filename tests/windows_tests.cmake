@@ -63,6 +63,10 @@ set_tests_properties(Windows.ImportCheckRefusesWindows8Calls PROPERTIES
 windows_unit_test(data_file_rules_test SOURCES integration/data_file_rules_test.cpp
                   INCLUDES ${VORNAKIL_PLATFORM_SHARED_DIR}
                   LIBRARIES vornakil_platform windows_test_support)
+# The name search and the open's checks over a folder held in memory.
+windows_unit_test(data_file_open_test SOURCES integration/data_file_open_test.cpp
+                  INCLUDES ${VORNAKIL_PLATFORM_SHARED_DIR}
+                  LIBRARIES vornakil_platform windows_test_support)
 
 # The creator's whole data-file sequence once per call, a neighbour acting just before it:
 # this program starts itself again for each run, the Windows platform's own calls beneath.

@@ -21,7 +21,7 @@ FilePrimitives filePrimitives = {systemCall::seekTo,
                                  systemCall::closeFile,
                                  systemCall::identity,
                                  systemCall::nameIdentity,
-                                 systemCall::dataFileIdentity,
+                                 foundDataFileIdentity,
                                  systemCall::standardStreamIdentity,
                                  systemCall::sayOnStandardStream};
 

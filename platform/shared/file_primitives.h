@@ -69,11 +69,13 @@ void unlockRange(int handle, int64_t start, int64_t length);
 uint16_t closeFile(int handle);
 uint16_t identity(int handle, FileIdentity& id);
 uint16_t nameIdentity(const char* name, FileIdentity& id);
-uint16_t dataFileIdentity(FileIdentity& id);
 uint16_t standardStreamIdentity(int stream, FileIdentity& id);
 // Writes the line, after the program's name, on standard output (1) or standard error (2).
 void sayOnStandardStream(int stream, const char* text);
 } // namespace systemCall
+
+// The file the data file's name leads to, found by the name search as the open finds it.
+uint16_t foundDataFileIdentity(FileIdentity& id);
 
 // The calls the rules make: this platform's, unless a test has put others in their place.
 extern FilePrimitives filePrimitives;

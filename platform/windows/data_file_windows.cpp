@@ -1,5 +1,5 @@
-#include "data_file.h"
-
+// The data file's calls on Windows but the open's (data_file_open_windows.cpp). The handle
+// lives in the file object's int: Windows keeps its handles within 32 bits.
 // The programs are built against Windows 7's interface; this file alone also names the
 // FileIdInfo class of Windows 8, which only the fallback for Wine's standard handles asks
 // for (on Windows 7 that call fails, as for any handle that is no file).
@@ -11,97 +11,9 @@
 #include <cstring>
 #include <string>
 
-#include "data_file_state.h"
 #include "file_primitives.h"
-#include "long_path.h"
+#include "utf8_names.h"
 #include "windows_error.h"
-
-// The handle lives in the file object's int: Windows keeps its handles within 32 bits
-// (HandleToLong and LongToHandle), and INVALID_HANDLE_VALUE is the closed file's -1.
-
-namespace {
-
-void failWithLastError() {
-    failIo(windowsIoError(GetLastError()));
-}
-
-// Names are kept in UTF-8 and handed to the system in UTF-16.
-std::wstring wideOf(const char* utf8) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
-    if (n <= 0)
-        return {};
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide.data(), n);
-    wide.resize(static_cast<size_t>(n - 1));
-    return wide;
-}
-
-std::string utf8Of(const std::wstring& wide) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 0)
-        return {};
-    std::string utf8(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, utf8.data(), n, nullptr, nullptr);
-    utf8.resize(static_cast<size_t>(n - 1));
-    return utf8;
-}
-
-// The data file's name in the current directory as a long full path: a relative name is
-// refused once the current directory and it come to 260 characters, a long one at any
-// depth. Empty, with the system's error left for GetLastError, when there is none.
-std::wstring dataFilePath() {
-    const std::wstring name(dataFileName.begin(), dataFileName.end());
-    std::wstring full(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()),
-                                         full.data(), nullptr);
-        if (n == 0)
-            return {};
-        if (n < full.size()) {
-            full.resize(n);
-            return longFormOf(full);
-        }
-        full.resize(n); // the size asked for, the terminating zero included
-    }
-}
-
-} // namespace
-
-// Names on Windows match without regard to case already, so the one name finds any
-// spelling. A folder of that name is no data file.
-void openDataFile(VornakilFile& f, FileAccess access) {
-    if (f.isOpen)
-        closeDataFile(f);
-    const std::wstring path = dataFilePath();
-    if (path.empty()) {
-        failWithLastError();
-        return;
-    }
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        failIo(ERROR_FILE_NOT_FOUND);
-        return;
-    }
-    const DWORD wanted =
-        access == FileAccess::readOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-    // The game has the file open while it runs: both may read and write beside us.
-    const HANDLE h = CreateFileW(path.c_str(), wanted, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        failWithLastError();
-        return;
-    }
-    // A device or a pipe under that name is no data file either.
-    if (GetFileType(h) != FILE_TYPE_DISK) {
-        CloseHandle(h);
-        failIo(ERROR_FILE_NOT_FOUND);
-        return;
-    }
-    f.handle = HandleToLong(h);
-    f.name = utf8Of(path);
-    f.isOpen = true;
-    f.seekError = 0;
-}
 
 namespace systemCall {
 
@@ -208,8 +120,8 @@ uint16_t closeFile(int handle) {
 static uint16_t identityOfHandle(HANDLE h, FileIdentity& id) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (GetFileInformationByHandle(h, &info)) {
-        id = {info.dwVolumeSerialNumber,
-              (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, info.nNumberOfLinks};
+        id = {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+              info.nNumberOfLinks};
         return 0;
     }
     // Wine answers only this for a file it was handed as a standard handle, and cannot tell
@@ -248,15 +160,6 @@ static uint16_t pathIdentity(const std::wstring& path, FileIdentity& id) {
 
 uint16_t nameIdentity(const char* name, FileIdentity& id) {
     return pathIdentity(wideOf(name), id);
-}
-
-uint16_t dataFileIdentity(FileIdentity& id) {
-    const std::wstring path = dataFilePath();
-    if (path.empty()) {
-        id = {};
-        return windowsIoError(GetLastError());
-    }
-    return pathIdentity(path, id);
 }
 
 uint16_t standardStreamIdentity(int stream, FileIdentity& id) {

@@ -1,10 +1,5 @@
 #include "path_walk.h"
 
-#include <fcntl.h>
-#include <limits.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -22,24 +17,24 @@ struct Step {
 
 // A link met on the way, until the walk of its target ends and what it leads to is known.
 struct LinkMet {
-    uid_t owner;
+    uint32_t owner;
     std::string spelled;
     size_t stepsAfter; // the steps left once its target's have been taken
 };
 
 struct Walk {
-    std::vector<Step> steps;    // the next step last
-    std::vector<LinkMet> links; // the innermost last
-    int at = AT_FDCWD;          // the folder the next step is taken in
+    std::vector<Step> steps;               // the next step last
+    std::vector<LinkMet> links;            // the innermost last
+    int at = walkPrimitives.currentFolder; // the folder the next step is taken in
     int linksFollowed = 0;
     // Of every link that may not be followed, the one met first.
     std::string unsafeLink;
     size_t unsafeDepth = 0; // how many links were met before it
 };
 
-void closeHeld(int fd) {
-    if (fd >= 0)
-        close(fd);
+void closeHeld(int handle) {
+    if (handle >= 0)
+        walkPrimitives.close(handle);
 }
 
 // Pushes the entries of a path so that its first is taken next. A trailing "/" asks for a
@@ -60,44 +55,19 @@ void pushSteps(std::vector<Step>& steps, const std::string& path) {
     steps.insert(steps.end(), ahead.rbegin(), ahead.rend());
 }
 
-// The entry opened for looking at only: a link is not followed, a FIFO does not wait and a
-// device's open does nothing.
-int openStep(int at, const std::string& entry) {
-    return openUninterrupted(at, entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-}
-
-int statOf(int fd, struct stat& st) {
-    return statUninterrupted(fd, st) == 0 ? 0 : errno;
-}
-
-// The target of the link open as `link`, read from that very descriptor.
-int readLinkText(int link, std::string& text) {
-    char buffer[PATH_MAX];
-    ssize_t n;
-    do
-        n = readlinkat(link, "", buffer, sizeof buffer);
-    while (n < 0 && errno == EINTR);
-    if (n < 0)
-        return errno;
-    if (static_cast<size_t>(n) == sizeof buffer)
-        return ENAMETOOLONG;
-    text.assign(buffer, static_cast<size_t>(n));
-    return 0;
-}
-
 // Following a link cannot be another user's doing when it belongs to the user running the
 // program or to root, or when it leads to an object of its own owner: no user can aim such
 // a link at a file that is not already theirs to write.
-bool safeToFollow(uid_t linkOwner, uid_t reachedOwner) {
-    return linkOwner == geteuid() || linkOwner == 0 || linkOwner == reachedOwner;
+bool safeToFollow(uint32_t linkOwner, uint32_t reachedOwner) {
+    return linkOwner == walkPrimitives.runningUser() || linkOwner == 0 || linkOwner == reachedOwner;
 }
 
 // Every link whose target's walk ends at `reached` is judged by what it leads to.
-void judgeLinksEndingAt(Walk& w, const struct stat& reached) {
+void judgeLinksEndingAt(Walk& w, const StepFacts& reached) {
     while (!w.links.empty() && w.links.back().stepsAfter == w.steps.size()) {
         const LinkMet& link = w.links.back();
         const size_t depth = w.links.size() - 1;
-        if (!safeToFollow(link.owner, reached.st_uid) &&
+        if (!safeToFollow(link.owner, reached.owner) &&
             (w.unsafeLink.empty() || depth < w.unsafeDepth)) {
             w.unsafeLink = link.spelled;
             w.unsafeDepth = depth;
@@ -107,44 +77,44 @@ void judgeLinksEndingAt(Walk& w, const struct stat& reached) {
 }
 
 // Goes on from the link's target: from "/" when it is absolute, else from the link's folder.
-int followLink(Walk& w, int link, const struct stat& st, const std::string& spelled) {
+int followLink(Walk& w, int link, const StepFacts& facts, const std::string& spelled) {
     if (++w.linksFollowed > mostLinks)
-        return ELOOP;
+        return walkPrimitives.tooManyLinks;
     std::string target;
-    if (const int error = readLinkText(link, target))
+    if (const int error = walkPrimitives.readLink(link, target))
         return error;
     if (target.empty())
-        return ENOENT;
+        return walkPrimitives.noSuchFile;
     if (target.front() == '/') {
-        const int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (root < 0)
-            return errno;
+        int root = -1;
+        if (const int error = walkPrimitives.openRoot(root))
+            return error;
         closeHeld(w.at);
         w.at = root;
     }
-    w.links.push_back({st.st_uid, spelled, w.steps.size()});
+    w.links.push_back({facts.owner, spelled, w.steps.size()});
     pushSteps(w.steps, target);
     return 0;
 }
 
 // Takes the next step. Returns 0, or the error that ends the walk.
-int takeStep(Walk& w, WalkedName& walked) {
+int takeStep(Walk& w, HeldName& walked) {
     const Step step = w.steps.back();
     w.steps.pop_back();
-    const int child = openStep(w.at, step.entry);
-    if (child < 0)
-        return errno;
-    struct stat st;
-    if (const int error = statOf(child, st)) {
-        close(child);
+    int child = -1;
+    if (const int error = walkPrimitives.openEntry(w.at, step.entry, child))
+        return error;
+    StepFacts facts;
+    if (const int error = walkPrimitives.facts(child, facts)) {
+        walkPrimitives.close(child);
         return error;
     }
-    if (S_ISLNK(st.st_mode)) {
-        const int error = followLink(w, child, st, step.spelled);
-        close(child);
+    if (facts.link) {
+        const int error = followLink(w, child, facts, step.spelled);
+        walkPrimitives.close(child);
         return error;
     }
-    judgeLinksEndingAt(w, st);
+    judgeLinksEndingAt(w, facts);
     if (!w.steps.empty()) {
         closeHeld(w.at);
         w.at = child;
@@ -154,44 +124,31 @@ int takeStep(Walk& w, WalkedName& walked) {
     walked.object = child;
     walked.folder = w.at;
     walked.entry = step.entry;
-    walked.st = st;
+    walked.kind = facts.kind;
+    walked.id = facts.id;
     walked.unsafeLink = w.unsafeLink;
-    w.at = AT_FDCWD;
+    w.at = walkPrimitives.currentFolder;
     return 0;
 }
 
 } // namespace
 
-int openUninterrupted(int at, const char* path, int flags) {
-    int fd;
-    do
-        fd = openat(at, path, flags);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-int statUninterrupted(int fd, struct stat& st) {
-    int result;
-    do
-        result = fstat(fd, &st);
-    while (result != 0 && errno == EINTR);
-    return result;
-}
-
-int walkName(const std::string& name, WalkedName& walked) {
+uint16_t walkName(const std::string& name, HeldName& walked) {
     walked = {};
     Walk w;
     pushSteps(w.steps, name);
-    int error = w.steps.empty() ? ENOENT : 0;
+    int error = w.steps.empty() ? walkPrimitives.noSuchFile : 0;
     while (error == 0 && !w.steps.empty())
         error = takeStep(w, walked);
     closeHeld(w.at);
     if (error != 0)
         closeWalked(walked);
-    return error;
+    else
+        walked.path = name;
+    return static_cast<uint16_t>(error);
 }
 
-void closeWalked(WalkedName& walked) {
+void closeWalked(HeldName& walked) {
     closeHeld(walked.object);
     closeHeld(walked.folder);
     walked.object = walked.folder = -1;
