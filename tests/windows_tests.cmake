@@ -152,3 +152,8 @@ enable_language(C)
 add_executable(typeahead_floor_windows ${CMAKE_SOURCE_DIR}/bench/typeahead_floor_windows.c)
 set_target_properties(typeahead_floor_windows PROPERTIES OUTPUT_NAME typeahead_floor
                       RUNTIME_OUTPUT_DIRECTORY ${programs_for_tests})
+# The least a Windows console program does to answer a key with a page, in C: the floor of
+# the key-to-screen figure under Wine (scripts/bench).
+add_executable(key_floor_windows ${CMAKE_SOURCE_DIR}/bench/key_floor_windows.c)
+set_target_properties(key_floor_windows PROPERTIES OUTPUT_NAME key_floor
+                      RUNTIME_OUTPUT_DIRECTORY ${programs_for_tests})

@@ -1,0 +1,99 @@
+/* key_floor_windows: the least a Windows console program does to answer a key with a page,
+ * in C, for the key-to-screen figure under Wine.
+ *
+ *   key_floor_windows FRAMES   FRAMES as pty_bench frames writes them (the first page, then
+ *                              one frame for each "+"): the console set as the viewer sets
+ *                              it (virtual-terminal output in UTF-8, under Wine its buffer
+ *                              as wide as it goes, keys unechoed), the first page written,
+ *                              then after each wait one ReadConsoleInputW of every event
+ *                              waiting and for each "+" the next frame in one WriteFile
+ *                              (after the last, the first flip's again), until "q"
+ */
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+enum { framesMax = 4096 };
+
+static char* frames[framesMax];
+static DWORD lengths[framesMax];
+
+static int readFrames(const char* path) {
+    FILE* in = fopen(path, "rb");
+    if (in == NULL)
+        return 0;
+    int n = 0;
+    unsigned char length[4];
+    while (n < framesMax && fread(length, 1, sizeof length, in) == sizeof length) {
+        const size_t size = (size_t)length[0] | (size_t)length[1] << 8 |
+                            (size_t)length[2] << 16 | (size_t)length[3] << 24;
+        frames[n] = malloc(size ? size : 1);
+        if (frames[n] == NULL || fread(frames[n], 1, size, in) != size)
+            break;
+        lengths[n++] = (DWORD)size;
+    }
+    fclose(in);
+    return n;
+}
+
+static int writeFrame(HANDLE output, int i) {
+    DWORD written = 0;
+    return WriteFile(output, frames[i], lengths[i], &written, NULL) && written == lengths[i];
+}
+
+int main(int argc, char** argv) {
+    const int count = argc == 2 ? readFrames(argv[1]) : 0;
+    if (count < 2)
+        return 2;
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD savedInput = 0, savedOutput = 0;
+    if (!GetConsoleMode(input, &savedInput) || !GetConsoleMode(output, &savedOutput))
+        return 2;
+    SetConsoleMode(input, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
+    // Wine's console takes its terminal's keys unechoed from its first look at the input on.
+    INPUT_RECORD first;
+    DWORD looked = 0;
+    PeekConsoleInputW(input, &first, 1, &looked);
+    SetConsoleMode(output, savedOutput | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT |
+                               ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN);
+    const UINT savedCodePage = GetConsoleOutputCP();
+    SetConsoleOutputCP(CP_UTF8);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    const BOOL widened = GetConsoleScreenBufferInfo(output, &info) &&
+                         SetConsoleScreenBufferSize(output, (COORD){SHRT_MAX, info.dwSize.Y});
+    if (!writeFrame(output, 0))
+        return 1;
+    INPUT_RECORD events[256];
+    int next = 1, status = 0;
+    for (int done = 0; !done;) {
+        DWORD n = 0;
+        if (WaitForSingleObject(input, INFINITE) != WAIT_OBJECT_0 ||
+            !ReadConsoleInputW(input, events, 256, &n))
+            break;
+        for (DWORD i = 0; i < n && !done; ++i) {
+            if (events[i].EventType != KEY_EVENT || !events[i].Event.KeyEvent.bKeyDown)
+                continue;
+            const WCHAR c = events[i].Event.KeyEvent.uChar.UnicodeChar;
+            if (c == L'q') {
+                done = 1;
+            } else if (c != L'+') {
+                continue;
+            } else if (!writeFrame(output, next)) {
+                status = 1;
+                done = 1;
+            } else {
+                next = next + 1 < count ? next + 1 : 1;
+            }
+        }
+    }
+    if (widened)
+        SetConsoleScreenBufferSize(output, info.dwSize);
+    SetConsoleOutputCP(savedCodePage);
+    SetConsoleMode(output, savedOutput);
+    SetConsoleMode(input, savedInput);
+    return status;
+}
