@@ -13,35 +13,12 @@
 #include <windows.h>
 
 #include <limits.h>
-#include <stdio.h>
-#include <stdlib.h>
 
-enum { framesMax = 4096 };
-
-static char* frames[framesMax];
-static DWORD lengths[framesMax];
-
-static int readFrames(const char* path) {
-    FILE* in = fopen(path, "rb");
-    if (in == NULL)
-        return 0;
-    int n = 0;
-    unsigned char length[4];
-    while (n < framesMax && fread(length, 1, sizeof length, in) == sizeof length) {
-        const size_t size = (size_t)length[0] | (size_t)length[1] << 8 |
-                            (size_t)length[2] << 16 | (size_t)length[3] << 24;
-        frames[n] = malloc(size ? size : 1);
-        if (frames[n] == NULL || fread(frames[n], 1, size, in) != size)
-            break;
-        lengths[n++] = (DWORD)size;
-    }
-    fclose(in);
-    return n;
-}
+#include "frames_file.h"
 
 static int writeFrame(HANDLE output, int i) {
     DWORD written = 0;
-    return WriteFile(output, frames[i], lengths[i], &written, NULL) && written == lengths[i];
+    return WriteFile(output, frames[i], (DWORD)lengths[i], &written, NULL) && written == lengths[i];
 }
 
 int main(int argc, char** argv) {

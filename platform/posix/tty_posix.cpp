@@ -236,8 +236,5 @@ bool ttyReadsPcKeys() {
     return false;
 }
 
-
-
-
 // A terminal's window stays when the program ends.
 void ttyKeepWindowOpen() {}

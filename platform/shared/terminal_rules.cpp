@@ -37,7 +37,7 @@ namespace {
 
 struct DriverState {
     bool started = false;
-    int outputError = 0; // the first failed write to standard output, kept to the end
+    int outputError = 0;   // the first failed write to standard output, kept to the end
     LineEnds fileLineEnds; // of output that is no terminal, where it takes CR LF
 };
 

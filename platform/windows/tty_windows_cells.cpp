@@ -36,7 +36,7 @@ bool writeCells(const Screen& s) {
         return false;
     }
     SetConsoleCursorPosition(console.output, COORD{static_cast<SHORT>(left + s.column - 1),
-                                               static_cast<SHORT>(top + s.row - 1)});
+                                                   static_cast<SHORT>(top + s.row - 1)});
     return true;
 }
 
@@ -111,7 +111,8 @@ void writeLines(std::string_view text, bool afterScreen) {
                 return;
             }
             CONSOLE_SCREEN_BUFFER_INFO after;
-            const bool wrapped = !wide.empty() && GetConsoleScreenBufferInfo(console.output, &after) &&
+            const bool wrapped = !wide.empty() &&
+                                 GetConsoleScreenBufferInfo(console.output, &after) &&
                                  after.dwCursorPosition.X == 0;
             if (!wrapped && !WriteConsoleW(console.output, L"\r\n", 2, &n, nullptr)) {
                 noteLastError();

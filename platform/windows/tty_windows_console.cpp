@@ -54,7 +54,8 @@ namespace {
 // as wide as it goes for the run, which leaves the rows to the escape sequences.
 void widenBufferUnderWine() {
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (!console.outputModeSet || !underWine() || !GetConsoleScreenBufferInfo(console.output, &info))
+    if (!console.outputModeSet || !underWine() ||
+        !GetConsoleScreenBufferInfo(console.output, &info))
         return;
     console.savedBufferSize = info.dwSize;
     if (SetConsoleScreenBufferSize(console.output, COORD{SHRT_MAX, info.dwSize.Y}))

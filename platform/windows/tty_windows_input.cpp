@@ -16,8 +16,8 @@ void takeInput() {
     if (!console.inputIsConsole || !console.readsKeys)
         return;
     if (SetConsoleMode(console.input, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT |
-                                      ENABLE_EXTENDED_FLAGS |
-                                      (console.savedInputMode & ENABLE_QUICK_EDIT_MODE)))
+                                          ENABLE_EXTENDED_FLAGS |
+                                          (console.savedInputMode & ENABLE_QUICK_EDIT_MODE)))
         console.inputModeSet = true;
     // Wine's console takes its terminal's keys unechoed from its first look at the input
     // on: that look comes now, before anything is shown, so that no key typed at the first
