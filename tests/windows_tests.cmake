@@ -63,6 +63,9 @@ set_tests_properties(Windows.ImportCheckRefusesWindows8Calls PROPERTIES
 windows_unit_test(data_file_rules_test SOURCES integration/data_file_rules_test.cpp
                   INCLUDES ${VORNAKIL_PLATFORM_SHARED_DIR}
                   LIBRARIES vornakil_platform windows_test_support)
+windows_unit_test(terminal_rules_test SOURCES integration/terminal_rules_test.cpp
+                  INCLUDES ${VORNAKIL_PLATFORM_SHARED_DIR}
+                  LIBRARIES vornakil_platform windows_test_support)
 
 # The creator's whole data-file sequence once per call, a neighbour acting just before it:
 # this program starts itself again for each run, the Windows platform's own calls beneath.
