@@ -9,11 +9,9 @@
  *                              waiting and for each "+" the next frame in one WriteFile
  *                              (after the last, the first flip's again), until "q"
  */
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include <limits.h>
 
+#include "console_key_batch.h"
 #include "frames_file.h"
 
 static int writeFrame(HANDLE output, int i) {
@@ -44,27 +42,14 @@ int main(int argc, char** argv) {
                          SetConsoleScreenBufferSize(output, (COORD){SHRT_MAX, info.dwSize.Y});
     if (!writeFrame(output, 0))
         return 1;
-    INPUT_RECORD events[256];
     int next = 1, status = 0;
-    for (int done = 0; !done;) {
-        DWORD n = 0;
-        if (WaitForSingleObject(input, INFINITE) != WAIT_OBJECT_0 ||
-            !ReadConsoleInputW(input, events, 256, &n))
+    for (int quit = 0; !quit && status == 0;) {
+        const int plus = readPlusKeys(input, &quit);
+        if (plus < 0)
             break;
-        for (DWORD i = 0; i < n && !done; ++i) {
-            if (events[i].EventType != KEY_EVENT || !events[i].Event.KeyEvent.bKeyDown)
-                continue;
-            const WCHAR c = events[i].Event.KeyEvent.uChar.UnicodeChar;
-            if (c == L'q') {
-                done = 1;
-            } else if (c != L'+') {
-                continue;
-            } else if (!writeFrame(output, next)) {
-                status = 1;
-                done = 1;
-            } else {
-                next = next + 1 < count ? next + 1 : 1;
-            }
+        for (int i = 0; i < plus && status == 0; ++i) {
+            status = !writeFrame(output, next);
+            next = next + 1 < count ? next + 1 : 1;
         }
     }
     if (widened)
