@@ -11,33 +11,10 @@
  * The frames are the bytes as the terminal received them from the viewer, so output
  * processing is off too: with it, each "\r\n" in them would arrive as "\r\r\n".
  */
-#include <stdio.h>
-#include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
-enum { framesMax = 4096 };
-
-static char* frames[framesMax];
-static size_t lengths[framesMax];
-
-static int readFrames(const char* path) {
-    FILE* in = fopen(path, "rb");
-    if (in == NULL)
-        return 0;
-    int n = 0;
-    unsigned char length[4];
-    while (n < framesMax && fread(length, 1, sizeof length, in) == sizeof length) {
-        const size_t size = (size_t)length[0] | (size_t)length[1] << 8 |
-                            (size_t)length[2] << 16 | (size_t)length[3] << 24;
-        frames[n] = malloc(size ? size : 1);
-        if (frames[n] == NULL || fread(frames[n], 1, size, in) != size)
-            break;
-        lengths[n++] = size;
-    }
-    fclose(in);
-    return n;
-}
+#include "frames_file.h"
 
 int main(int argc, char** argv) {
     const int count = argc == 2 ? readFrames(argv[1]) : 0;

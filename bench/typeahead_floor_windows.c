@@ -3,8 +3,7 @@
  * each wait one ReadConsoleInputW of every event waiting, and for each "+" one 70-byte
  * ReadFile of the next slot of VORNAKIL.DAT, until "q". Nothing is drawn.
  */
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "console_key_batch.h"
 
 enum { recordSize = 70 };
 
@@ -24,31 +23,21 @@ int main(void) {
         SetConsoleMode(input, ENABLE_PROCESSED_INPUT);
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), "ready\r\n", 7, &written, NULL);
-    INPUT_RECORD events[256];
     char record[recordSize];
     LONGLONG slot = 1;
     int status = 0;
-    for (int done = 0; !done;) {
-        if (WaitForSingleObject(input, INFINITE) != WAIT_OBJECT_0)
+    for (int quit = 0; !quit;) {
+        const int plus = readPlusKeys(input, &quit);
+        if (plus < 0)
             break;
-        DWORD n = 0;
-        if (!ReadConsoleInputW(input, events, 256, &n))
-            break;
-        for (DWORD i = 0; i < n && !done; ++i) {
-            if (events[i].EventType != KEY_EVENT || !events[i].Event.KeyEvent.bKeyDown)
-                continue;
-            const WCHAR c = events[i].Event.KeyEvent.uChar.UnicodeChar;
-            if (c == L'q') {
-                done = 1;
-            } else if (c == L'+') {
-                slot = slot + 1 < records ? slot + 1 : 1;
-                LARGE_INTEGER at;
-                at.QuadPart = slot * recordSize;
-                DWORD got = 0;
-                if (!SetFilePointerEx(file, at, NULL, FILE_BEGIN) ||
-                    !ReadFile(file, record, recordSize, &got, NULL) || got != recordSize)
-                    status = 1;
-            }
+        for (int i = 0; i < plus; ++i) {
+            slot = slot + 1 < records ? slot + 1 : 1;
+            LARGE_INTEGER at;
+            at.QuadPart = slot * recordSize;
+            DWORD got = 0;
+            if (!SetFilePointerEx(file, at, NULL, FILE_BEGIN) ||
+                !ReadFile(file, record, recordSize, &got, NULL) || got != recordSize)
+                status = 1;
         }
     }
     if (console)

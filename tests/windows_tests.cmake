@@ -67,6 +67,10 @@ windows_unit_test(data_file_rules_test SOURCES integration/data_file_rules_test.
 windows_unit_test(data_file_open_test SOURCES integration/data_file_open_test.cpp
                   INCLUDES ${VORNAKIL_PLATFORM_SHARED_DIR}
                   LIBRARIES vornakil_platform windows_test_support)
+# The terminal drivers' rules over stand-in calls.
+windows_unit_test(terminal_rules_test SOURCES integration/terminal_rules_test.cpp
+                  INCLUDES ${VORNAKIL_PLATFORM_SHARED_DIR}
+                  LIBRARIES vornakil_platform windows_test_support)
 
 # The creator's whole data-file sequence once per call, a neighbour acting just before it:
 # this program starts itself again for each run, the Windows platform's own calls beneath.
@@ -155,4 +159,9 @@ windows_unit_test(deep_folder_test SOURCES windows/deep_folder_test.cpp
 enable_language(C)
 add_executable(typeahead_floor_windows ${CMAKE_SOURCE_DIR}/bench/typeahead_floor_windows.c)
 set_target_properties(typeahead_floor_windows PROPERTIES OUTPUT_NAME typeahead_floor
+                      RUNTIME_OUTPUT_DIRECTORY ${programs_for_tests})
+# The least a Windows console program does to answer a key with a page, in C: the floor of
+# the key-to-screen figure under Wine (scripts/bench).
+add_executable(key_floor_windows ${CMAKE_SOURCE_DIR}/bench/key_floor_windows.c)
+set_target_properties(key_floor_windows PROPERTIES OUTPUT_NAME key_floor
                       RUNTIME_OUTPUT_DIRECTORY ${programs_for_tests})

@@ -8,7 +8,3 @@
 #include "whole_transfer.h"
 
 Transfer writeWhole(int fd, const void* data, size_t size);
-// As writeWhole, for output that a signal may cut short: stop() is asked before each call
-// and after one that was interrupted or found no room (EAGAIN); when it holds, the
-// transfer ends there with error EINTR.
-Transfer writeWholeUnless(int fd, const void* data, size_t size, bool (*stop)());

@@ -1,3 +1,6 @@
+// The POSIX terminal's calls for the terminal driver's rules (terminal_primitives.h), and its
+// input: the settings taken and given back, standard output written, keys waited for and
+// read.
 #include "tty.h"
 
 #include <cerrno>
@@ -10,15 +13,14 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "posix_io.h"
 #include "presenter.h"
+#include "terminal_primitives.h"
 #include "terminfo_caps.h"
 #include "tty_signals.h"
 
 namespace {
 
 struct TerminalState {
-    bool started = false;
     bool readsKeys = true;
     bool inputIsTerminal = false;
     bool outputIsTerminal = false;
@@ -28,7 +30,6 @@ struct TerminalState {
     bool settingsSet = false; // the terminal is in the settings set here
     bool rawInput = false;    // standard input is the terminal, keys read raw
     int outputFlags = -1;     // the terminal's file status flags as found, or -1
-    int outputError = 0;      // the first failed write to standard output, kept to the end
 };
 
 TerminalState terminal;
@@ -71,100 +72,10 @@ void takeSettings() {
     }
 }
 
-// TCSANOW: TCSADRAIN and TCSAFLUSH wait for the output to drain, which a terminal that has
-// stopped reading never does. At the end of a run that reads keys, those typed and left
-// unread were meant for it, never for the shell: they go. Before a stop they stay, for
-// the run once continued.
-void giveSettingsBack(bool runEnds) {
-    if (terminal.settingsSet)
-        tcsetattr(terminal.controlFd, TCSANOW, &terminal.saved);
-    if (runEnds && terminal.rawInput)
-        tcflush(STDIN_FILENO, TCIFLUSH);
-    terminal.settingsSet = false;
-    terminal.rawInput = false;
-}
-
 // A hung-up terminal reads as empty for ever, and poll says so.
 bool hungUp(int fd) {
     pollfd p{fd, POLLIN, 0};
     return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
-}
-
-void noteOutputError(int error) {
-    if (terminal.outputError == 0)
-        terminal.outputError = error != 0 ? error : EIO; // EIO: a write that stored nothing
-}
-
-// Standard output's bytes as a whole, unless a signal that gives the terminal back cuts the
-// write short, however long the terminal would keep it waiting; what the terminal shows is
-// then unknown, and the next screen goes whole.
-void writeUnlessGivingBack(std::string_view bytes) {
-    const Transfer o = writeWholeUnless(STDOUT_FILENO, bytes.data(), bytes.size(), givingBackNoted);
-    if (complete(o, bytes.size()))
-        return;
-    if (o.error == EINTR) {
-        forgetShown(presenter);
-        return;
-    }
-    noteOutputError(o.error);
-}
-
-// How long the last bytes to a terminal wait for it to take any.
-constexpr int handBackPatienceMs = 250;
-
-// One write without waiting in write(2): when the terminal has no room, it is given the
-// patience to take some; EAGAIN when it took nothing for that long.
-Moved writePatiently(const char* bytes, size_t size) {
-    for (;;) {
-        const ssize_t n = write(STDOUT_FILENO, bytes, size);
-        if (n >= 0)
-            return {static_cast<size_t>(n), 0, false};
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN)
-            return {0, static_cast<uint16_t>(errno), false};
-        pollfd p{STDOUT_FILENO, POLLOUT, 0};
-        const int ready = poll(&p, 1, handBackPatienceMs);
-        if (ready <= 0 && !(ready < 0 && errno == EINTR))
-            return {0, EAGAIN, false};
-    }
-}
-
-// The last bytes to a terminal, the hand-back and whatever comes after it: written without
-// waiting in write(2), and given up once the terminal has taken nothing for a while, so
-// that one that has stopped reading (a frozen remote session) never holds the end of the
-// run. A terminal that reads, however slowly, gets them all. The open file description is
-// shared with the shell: its flags are put back as they were.
-void writeLastOutput(std::string_view bytes) {
-    setFlagsForHandler(-1);
-    const int flags = terminal.outputFlags;
-    if (flags < 0 || fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) != 0) {
-        writeUnlessGivingBack(bytes);
-        return;
-    }
-    const Transfer t = transferWhole(bytes.size(), [&](size_t done) {
-        return writePatiently(bytes.data() + done, bytes.size() - done);
-    });
-    // Giving up on a terminal that has stopped reading is not lost output to report.
-    if (!complete(t, bytes.size()) && t.error != EAGAIN)
-        noteOutputError(t.error);
-    fcntl(STDOUT_FILENO, F_SETFL, flags);
-}
-
-// Every byte for standard output goes through here, so that none is lost unnoticed.
-void writeOutput(std::string_view bytes) {
-    if (presenter.stopped && terminal.outputIsTerminal)
-        writeLastOutput(bytes);
-    else
-        writeUnlessGivingBack(bytes);
-}
-
-// Default colours, a visible cursor and the prompt on a fresh line. The last screen and
-// what gives the terminal back go out in one write, which never waits long.
-void handBack(const Screen& s, bool runEnds) {
-    if (terminal.outputIsTerminal)
-        presentLast(presenter, s, writeLastOutput);
-    giveSettingsBack(runEnds);
 }
 
 // The terminal's file status flags, taken again whenever the run takes the terminal.
@@ -175,18 +86,19 @@ void takeOutputFlags() {
     setFlagsForHandler(terminal.outputFlags);
 }
 
+void saveSettings() {
+    if (terminal.controlFd >= 0 && tcgetattr(terminal.controlFd, &terminal.saved) == 0)
+        terminal.settingsSaved = true;
+}
+
 } // namespace
 
-void ttyStart(bool readsKeys) {
-    if (terminal.started)
-        return;
-    terminal.started = true;
+void terminalCall::take(bool readsKeys) {
     terminal.readsKeys = readsKeys;
     terminal.inputIsTerminal = isatty(STDIN_FILENO) == 1;
     terminal.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
     // Read once: nothing about the terminal but its size changes during a run.
     presenter.terminal = terminal.outputIsTerminal;
-    presenter.write = writeOutput;
     if (terminal.outputIsTerminal) {
         presenter.target = terminfoTarget(std::getenv("TERM"), ttyOutput(STDOUT_FILENO));
         // A first page fits: the buffer is not made again as it grows.
@@ -197,38 +109,89 @@ void ttyStart(bool readsKeys) {
         terminal.controlFd = STDIN_FILENO;
     else if (terminal.outputIsTerminal)
         terminal.controlFd = STDOUT_FILENO;
-    if (terminal.controlFd >= 0 && tcgetattr(terminal.controlFd, &terminal.saved) == 0)
-        terminal.settingsSaved = true;
+    saveSettings();
     readTerminalSize();
     takeOutputFlags();
     startNotingSignals();
     takeSettings();
 }
 
-void ttyStop(const Screen& s) {
-    if (!terminal.started || presenter.stopped)
-        return;
-    if (terminal.outputIsTerminal)
-        handBack(s, true);
-    else
-        presentLast(presenter, s, writeOutput);
-    giveSettingsBack(true);
-    presenter.stopped = true;
+void terminalCall::takeAgain() {
+    saveSettings();
+    takeOutputFlags();
+    takeSettings();
 }
 
-void ttyWriteOutput(std::string_view bytes) {
-    writeOutput(bytes);
+// TCSANOW: TCSADRAIN and TCSAFLUSH wait for the output to drain, which a terminal that has
+// stopped reading never does.
+void terminalCall::giveBack() {
+    if (terminal.settingsSet)
+        tcsetattr(terminal.controlFd, TCSANOW, &terminal.saved);
+    terminal.settingsSet = false;
+    terminal.rawInput = false;
 }
 
-int ttyOutputError() {
-    return terminal.outputError;
+bool terminalCall::readsKeysRaw() {
+    return terminal.rawInput;
 }
 
-void ttyReportLostOutput(int error) {
-    const std::string line = std::string(program_invocation_short_name) +
-                             ": cannot write to standard output: " + std::strerror(error) + "\n";
-    writeWhole(STDERR_FILENO, line.data(), line.size());
+void terminalCall::dropUnreadKeys() {
+    tcflush(STDIN_FILENO, TCIFLUSH);
 }
+
+void terminalCall::readSize() {
+    readTerminalSize();
+}
+
+Moved terminalCall::write(const char* bytes, size_t size) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes, size);
+    if (n < 0)
+        return {0, static_cast<uint16_t>(errno), false};
+    return {static_cast<size_t>(n), 0, false};
+}
+
+bool terminalCall::cutShort() {
+    return givingBackNoted();
+}
+
+// The open file description is shared with the shell: its flags are put back as they were.
+bool terminalCall::startWritesWithoutWaiting() {
+    setFlagsForHandler(-1);
+    const int flags = terminal.outputFlags;
+    return flags >= 0 && fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+void terminalCall::endWritesWithoutWaiting() {
+    fcntl(STDOUT_FILENO, F_SETFL, terminal.outputFlags);
+}
+
+bool terminalCall::waitForRoom(int ms) {
+    pollfd p{STDOUT_FILENO, POLLOUT, 0};
+    const int ready = poll(&p, 1, ms);
+    return ready > 0 || (ready < 0 && errno == EINTR);
+}
+
+void terminalCall::beforeLastScreen() {}
+
+std::string_view terminalCall::afterLastScreen() {
+    return {};
+}
+
+void (*const terminalCall::stopProcess)() = stopBySuspend;
+
+void terminalCall::die(int sig) {
+    dieBySignal(sig);
+}
+
+std::string terminalCall::errorText(int error) {
+    return std::strerror(error);
+}
+
+const uint16_t terminalCall::interruptedError = EINTR;
+const uint16_t terminalCall::noRoomError = EAGAIN;
+// A write that stored nothing.
+const uint16_t terminalCall::storedNothingError = EIO;
+const bool terminalCall::crLfToFiles = false;
 
 InputWait ttyWaitInput(int timeoutMs) {
     const int wake = wakeDescriptor();
@@ -265,37 +228,12 @@ long ttyReadInput(char* buffer, size_t size) {
 
 bool ttyHungUp() {
     return (terminal.inputIsTerminal && hungUp(STDIN_FILENO)) ||
-           (terminal.outputIsTerminal && (terminal.outputError == EIO || hungUp(STDOUT_FILENO)));
+           (terminal.outputIsTerminal && (ttyOutputError() == EIO || hungUp(STDOUT_FILENO)));
 }
 
 // Keys come as the terminal's bytes, for the key decoder.
 bool ttyReadsPcKeys() {
     return false;
-}
-
-void ttySuspend(const Screen& s) {
-    if (terminal.outputIsTerminal)
-        handBack(s, false);
-    else
-        giveSettingsBack(false);
-    stopBySuspend();
-    // Continued: take the terminal again, as the shell may have changed it meanwhile.
-    if (terminal.controlFd >= 0 && tcgetattr(terminal.controlFd, &terminal.saved) == 0)
-        terminal.settingsSaved = true;
-    takeOutputFlags();
-    takeSettings();
-    ttyRepaintAll();
-    ttyPresent(s);
-}
-
-void ttyRepaintAll() {
-    readTerminalSize();
-    forgetShown(presenter);
-}
-
-void ttyDieBySignal(const Screen& s, int sig) {
-    ttyStop(s);
-    dieBySignal(sig);
 }
 
 // A terminal's window stays when the program ends.

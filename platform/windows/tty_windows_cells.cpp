@@ -16,7 +16,7 @@
 bool writeCells(const Screen& s) {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(console.output, &info)) {
-        noteOutputError(GetLastError());
+        noteLastError();
         return false;
     }
     ConsoleCell cells[screenRows * screenColumns];
@@ -32,11 +32,11 @@ bool writeCells(const Screen& s) {
                       static_cast<SHORT>(top + screenRows - 1)};
     if (!WriteConsoleOutputW(console.output, out, COORD{screenColumns, screenRows}, COORD{0, 0},
                              &region)) {
-        noteOutputError(GetLastError());
+        noteLastError();
         return false;
     }
     SetConsoleCursorPosition(console.output, COORD{static_cast<SHORT>(left + s.column - 1),
-                                               static_cast<SHORT>(top + s.row - 1)});
+                                                   static_cast<SHORT>(top + s.row - 1)});
     return true;
 }
 
@@ -48,7 +48,7 @@ namespace {
 bool clearScreenCells() {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(console.output, &info)) {
-        noteOutputError(GetLastError());
+        noteLastError();
         return false;
     }
     const SMALL_RECT& window = info.srWindow;
@@ -65,7 +65,7 @@ bool clearScreenCells() {
     if (!WriteConsoleOutputW(console.output, blanks.data(), COORD{columns, rows}, COORD{0, 0},
                              &region) ||
         !SetConsoleCursorPosition(console.output, COORD{window.Left, window.Top})) {
-        noteOutputError(GetLastError());
+        noteLastError();
         return false;
     }
     return true;
@@ -107,14 +107,15 @@ void writeLines(std::string_view text, bool afterScreen) {
             DWORD n = 0;
             if (!wide.empty() && !WriteConsoleW(console.output, wide.data(),
                                                 static_cast<DWORD>(wide.size()), &n, nullptr)) {
-                noteOutputError(GetLastError());
+                noteLastError();
                 return;
             }
             CONSOLE_SCREEN_BUFFER_INFO after;
-            const bool wrapped = !wide.empty() && GetConsoleScreenBufferInfo(console.output, &after) &&
+            const bool wrapped = !wide.empty() &&
+                                 GetConsoleScreenBufferInfo(console.output, &after) &&
                                  after.dwCursorPosition.X == 0;
             if (!wrapped && !WriteConsoleW(console.output, L"\r\n", 2, &n, nullptr)) {
-                noteOutputError(GetLastError());
+                noteLastError();
                 return;
             }
         }

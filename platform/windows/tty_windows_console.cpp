@@ -1,11 +1,11 @@
 // The console taken at the start of the run and given back at its end: its modes, its code
-// page, its size as read, and under Wine its buffer widened.
-#include "tty.h"
-
+// page, its size as read, and under Wine its buffer widened; the console's calls for the
+// terminal driver's rules (terminal_primitives.h).
 #include <climits>
 
 #include "console_host.h"
 #include "presenter.h"
+#include "terminal_primitives.h"
 #include "tty_windows_state.h"
 
 ConsoleState console;
@@ -30,9 +30,7 @@ void giveConsoleBack() {
     }
 }
 
-namespace {
-
-void readConsoleSize() {
+void terminalCall::readSize() {
     if (console.bufferWidened)
         return; // its width is no longer the window's
     RenderTarget& target = presenter.target;
@@ -49,12 +47,15 @@ void readConsoleSize() {
     }
 }
 
+namespace {
+
 // Wine's console on a terminal passes escape sequences on, but counts their bytes as
 // columns and breaks the row where they add up to its width: under Wine the buffer is made
 // as wide as it goes for the run, which leaves the rows to the escape sequences.
 void widenBufferUnderWine() {
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (!console.outputModeSet || !underWine() || !GetConsoleScreenBufferInfo(console.output, &info))
+    if (!console.outputModeSet || !underWine() ||
+        !GetConsoleScreenBufferInfo(console.output, &info))
         return;
     console.savedBufferSize = info.dwSize;
     if (SetConsoleScreenBufferSize(console.output, COORD{SHRT_MAX, info.dwSize.Y}))
@@ -63,10 +64,7 @@ void widenBufferUnderWine() {
 
 } // namespace
 
-void ttyStart(bool readsKeys) {
-    if (console.started)
-        return;
-    console.started = true;
+void terminalCall::take(bool readsKeys) {
     console.readsKeys = readsKeys;
     console.input = GetStdHandle(STD_INPUT_HANDLE);
     console.output = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -78,29 +76,35 @@ void ttyStart(bool readsKeys) {
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
     noteOwnConsole(console.output);
     takeOutput();
-    readConsoleSize();
+    terminalCall::readSize();
     widenBufferUnderWine();
     takeInput();
 }
 
-void ttyStop(const Screen& s) {
-    if (!console.started || presenter.stopped)
-        return;
-    // Drawn through the cells: the console's own colours again for the shell.
-    if (presenter.writeCells)
-        SetConsoleTextAttribute(console.output, console.savedAttributes);
-    // The hand-back leaves the cursor at the start of a row. Under Wine a carriage return
-    // there tells its console so too, which would otherwise move the cursor to where its
-    // count of columns has it once the buffer is narrowed again.
-    presentLast(presenter, s, writeOutput, console.bufferWidened ? "\r" : "");
-    // Keys typed to the viewer and left unread were meant for it, never for the shell.
-    if (console.inputModeSet)
-        FlushConsoleInputBuffer(console.input);
+// Windows stops no console program: nothing is given back to be taken again.
+void terminalCall::takeAgain() {}
+
+void terminalCall::giveBack() {
     giveConsoleBack();
-    presenter.stopped = true;
 }
 
-void ttyRepaintAll() {
-    readConsoleSize();
-    forgetShown(presenter);
+bool terminalCall::readsKeysRaw() {
+    return console.inputModeSet;
+}
+
+void terminalCall::dropUnreadKeys() {
+    FlushConsoleInputBuffer(console.input);
+}
+
+// Drawn through the cells: the console's own colours again for the shell.
+void terminalCall::beforeLastScreen() {
+    if (presenter.writeCells)
+        SetConsoleTextAttribute(console.output, console.savedAttributes);
+}
+
+// The hand-back leaves the cursor at the start of a row. Under Wine a carriage return there
+// tells its console so too, which would otherwise move the cursor to where its count of
+// columns has it once the buffer is narrowed again.
+std::string_view terminalCall::afterLastScreen() {
+    return console.bufferWidened ? "\r" : "";
 }

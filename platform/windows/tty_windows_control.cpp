@@ -5,6 +5,8 @@
 #include <csignal>
 
 #include "console_control.h"
+#include "terminal_primitives.h"
+#include "terminal_rules.h"
 #include "tty_windows_state.h"
 
 std::atomic<bool> breakNoted{false};
@@ -16,7 +18,7 @@ HANDLE wakeEvent = nullptr;
 // Ctrl-C and Ctrl-Break are the run's break, acted on at the console's next safe point.
 // A console closed (or the session ending) leaves the process a few seconds: the run is
 // woken to end as on a hang-up, and the console is given back here should it not be done
-// by then.
+// by then (terminal_rules.h).
 BOOL WINAPI onConsoleControl(DWORD event) {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
         // A break ends the run: those after the first taken are the same keypress told
@@ -31,7 +33,7 @@ BOOL WINAPI onConsoleControl(DWORD event) {
         SetEvent(wakeEvent);
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)
         return TRUE;
-    Sleep(3000);
+    Sleep(closedConsoleGraceMs);
     giveConsoleBack();
     return FALSE;
 }
@@ -75,13 +77,9 @@ unsigned ttyContinues() {
     return 0;
 }
 
-// Windows has no stop of a console program: nothing to give back.
-void ttySuspend(const Screen& s) {
-    ttyRepaintAll();
-    ttyPresent(s);
-}
+// Windows has no stop of a console program.
+void (*const terminalCall::stopProcess)() = nullptr;
 
-void ttyDieBySignal(const Screen& s, int sig) {
-    ttyStop(s);
+void terminalCall::die(int sig) {
     ExitProcess(static_cast<UINT>(128 + sig));
 }

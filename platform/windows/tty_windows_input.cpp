@@ -16,8 +16,8 @@ void takeInput() {
     if (!console.inputIsConsole || !console.readsKeys)
         return;
     if (SetConsoleMode(console.input, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT |
-                                      ENABLE_EXTENDED_FLAGS |
-                                      (console.savedInputMode & ENABLE_QUICK_EDIT_MODE)))
+                                          ENABLE_EXTENDED_FLAGS |
+                                          (console.savedInputMode & ENABLE_QUICK_EDIT_MODE)))
         console.inputModeSet = true;
     // Wine's console takes its terminal's keys unechoed from its first look at the input
     // on: that look comes now, before anything is shown, so that no key typed at the first
@@ -47,6 +47,12 @@ bool takeResize() {
 // keys than a read takes (its repeat count); a key is never split between two reads.
 std::string keysRead;
 
+// The last read took every event the console had (fewer than it had room for), and the
+// console has not been waited on since: a look that would not wait answers from that read
+// instead of asking the console again, so that a key costs one wait and one read. A key
+// typed in the moment since is found by the next wait, at once.
+bool tookAllWaiting = false;
+
 // Takes every event waiting, in one read, after a wait has found some: the keys into
 // keysRead, a size change noted; the others (key-ups, modifiers alone, the mouse, focus)
 // give nothing.
@@ -55,6 +61,7 @@ void readEvents() {
     DWORD n = 0;
     if (!ReadConsoleInputW(console.input, records, static_cast<DWORD>(std::size(records)), &n))
         return;
+    tookAllWaiting = n < std::size(records);
     for (DWORD r = 0; r < n; ++r) {
         if (records[r].EventType == WINDOW_BUFFER_SIZE_EVENT)
             resizeSeen = true;
@@ -113,6 +120,11 @@ InputWait ttyWaitInput(int timeoutMs) {
             return InputWait::ready;
         if (takeResize())
             return InputWait::signal;
+        if (timeoutMs == 0 && tookAllWaiting) {
+            tookAllWaiting = false;
+            return InputWait::timeout;
+        }
+        tookAllWaiting = false;
         DWORD wait = INFINITE;
         if (timeoutMs >= 0) {
             const ULONGLONG now = GetTickCount64();

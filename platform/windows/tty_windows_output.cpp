@@ -1,47 +1,43 @@
-// Output: the bytes written to the console or file, the console's output mode taken, and the
-// hand-off to its cells where it takes no virtual-terminal mode; the write errors noted.
-#include "tty.h"
-
-#include <string>
-
+// Output: the console's output mode taken, with the hand-off to its cells where it takes no
+// virtual-terminal mode, and the one call that writes standard output's bytes.
 #include "console_host.h"
-#include "line_ends.h"
 #include "presenter.h"
+#include "terminal_primitives.h"
 #include "tty_windows_state.h"
 #include "windows_error.h"
 
-void noteOutputError(DWORD error) {
-    if (console.outputError == 0)
-        console.outputError = static_cast<int>(error != 0 ? error : ERROR_WRITE_FAULT);
+// One WriteFile: a console's, a pipe's or a file's.
+Moved terminalCall::write(const char* bytes, size_t size) {
+    DWORD n = 0;
+    if (!WriteFile(console.output, bytes, static_cast<DWORD>(size), &n, nullptr))
+        return {0, static_cast<uint16_t>(GetLastError()), false};
+    return {n, 0, false};
 }
 
-namespace {
-
-LineEnds fileLineEnds; // of output that is not a console
-
-} // namespace
-
-void writeOutput(std::string_view bytes) {
-    std::string withCrLf;
-    if (!console.outputIsConsole) {
-        appendWithCrLf(bytes, fileLineEnds, withCrLf);
-        bytes = withCrLf;
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD n = 0;
-        if (!WriteFile(console.output, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n,
-                       nullptr)) {
-            noteOutputError(GetLastError());
-            return;
-        }
-        if (n == 0) {
-            noteOutputError(0);
-            return;
-        }
-        done += n;
-    }
+// No signal cuts a console's write short, and none waits for room: the last write goes as
+// any other.
+bool terminalCall::cutShort() {
+    return false;
 }
+
+bool terminalCall::startWritesWithoutWaiting() {
+    return false;
+}
+
+void terminalCall::endWritesWithoutWaiting() {}
+
+bool terminalCall::waitForRoom(int) {
+    return false;
+}
+
+std::string terminalCall::errorText(int error) {
+    return windowsErrorText(static_cast<unsigned long>(error));
+}
+
+const uint16_t terminalCall::interruptedError = 0;
+const uint16_t terminalCall::noRoomError = 0;
+const uint16_t terminalCall::storedNothingError = ERROR_WRITE_FAULT;
+const bool terminalCall::crLfToFiles = true;
 
 // Virtual-terminal output with the wrap at the last column held back, as a terminal's;
 // without the hold-back the bottom right cell is left alone. A console that takes no
@@ -51,7 +47,6 @@ void takeOutput() {
     target = ecma48Target();
     target.codeset = Codeset::utf8;
     presenter.terminal = console.outputIsConsole;
-    presenter.write = writeOutput;
     if (!console.outputIsConsole)
         return;
     console.savedOutputCodePage = GetConsoleOutputCP();
@@ -75,20 +70,4 @@ void takeOutput() {
     if (console.outputModeSet)
         SetConsoleOutputCP(CP_UTF8);
     presenter.buffer.reserve(4096);
-}
-
-void ttyWriteOutput(std::string_view bytes) {
-    writeOutput(bytes);
-}
-
-int ttyOutputError() {
-    return console.outputError;
-}
-
-void ttyReportLostOutput(int error) {
-    const std::string line = windowsProgramName() + ": cannot write to standard output: " +
-                             windowsErrorText(static_cast<unsigned long>(error)) + "\r\n";
-    DWORD n = 0;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &n,
-              nullptr);
 }

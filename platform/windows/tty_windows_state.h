@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "screen.h"
+#include "terminal_rules.h"
 
 // The console in virtual-terminal mode with the UTF-8 output code page: the renderer's
 // ECMA-48 goes out as it does to a terminal; a console host that takes no virtual-terminal
@@ -19,7 +20,6 @@
 // and when the console is closed under the run.
 
 struct ConsoleState {
-    bool started = false;
     bool readsKeys = true;
     HANDLE input = INVALID_HANDLE_VALUE;
     HANDLE output = INVALID_HANDLE_VALUE;
@@ -35,7 +35,6 @@ struct ConsoleState {
     COORD savedBufferSize{};
     std::atomic<bool> bufferWidened{false};
     WORD savedAttributes = 0; // for a console drawn through its cells
-    int outputError = 0;
 };
 
 extern ConsoleState console;
@@ -66,9 +65,11 @@ void giveConsoleBack();
 BOOL WINAPI onConsoleControl(DWORD event);
 
 // Output (tty_windows_output.cpp).
-void noteOutputError(DWORD error);
-void writeOutput(std::string_view bytes);
 void takeOutput();
+// The error of the console call that failed, noted as output lost.
+inline void noteLastError() {
+    noteOutputError(static_cast<int>(GetLastError()));
+}
 
 // A console drawn through its cells (tty_windows_cells.cpp).
 bool writeCells(const Screen& s);
