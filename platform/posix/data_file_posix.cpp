@@ -207,12 +207,21 @@ template <typename Call> static ssize_t unlessInterrupted(Call call) {
     return n;
 }
 
-static Moved moved(ssize_t n) {
+// An SMB share's server enforces the locks its clients take: a read or write of a range
+// another node (or another open on this one) holds is refused, and the cifs client answers
+// EACCES. On an open file nothing else gives EACCES.
+Moved failedTransfer(uint32_t error) {
     Moved m;
+    m.error = static_cast<uint16_t>(error);
+    m.heldElsewhere = error == EACCES;
+    return m;
+}
+
+static Moved moved(ssize_t n) {
     if (n < 0)
-        m.error = static_cast<uint16_t>(errno);
-    else
-        m.bytes = static_cast<size_t>(n);
+        return failedTransfer(static_cast<uint32_t>(errno));
+    Moved m;
+    m.bytes = static_cast<size_t>(n);
     return m;
 }
 
