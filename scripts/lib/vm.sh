@@ -36,7 +36,8 @@ vmKernel() {
         (cd "$cache/debs" && apt-get download -q "$package") >&2 || return 1
         deb=$(find "$cache/debs" -name 'linux-image-*.deb' | head -n 1)
     fi
-    vmTree=$cache/tree
+    # Absolute, as modprobe names the modules it finds there.
+    vmTree=$(cd "$cache" && pwd)/tree
     if [ ! -f "$vmTree/unpacked" ]; then
         rm -rf "$vmTree"
         dpkg-deb -x "$deb" "$vmTree" || return 1
