@@ -37,25 +37,32 @@ inline bool writeSlotOne(const char* file) {
     return close(fd) == 0 && ok;
 }
 
-// The game saving: the whole file written anew beside the old one (its slot 1 the game's
-// record, the rest as the old file holds it), then renamed over the name.
-inline bool saveByRename(const char* file) {
-    const int old = open(file, O_RDONLY | O_CLOEXEC);
-    if (old < 0)
-        return false;
+// The file's bytes; empty when it cannot be read whole.
+inline std::string fileBytes(const char* file) {
+    const int fd = open(file, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
     std::string bytes;
     char buffer[4096];
-    for (ssize_t n; (n = read(old, buffer, sizeof buffer)) > 0;)
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0)
         bytes.append(buffer, static_cast<size_t>(n));
-    close(old);
-    if (bytes.size() < static_cast<size_t>(slotStart + recordLength))
+    close(fd);
+    return n < 0 ? std::string() : bytes;
+}
+
+// The game saving what it holds (`held`, the file as it read it earlier) with its own record
+// in slot 1: the whole file written anew beside the old one, then renamed over the name. It
+// reads nothing of the old file then, so no lock on it stands in the way.
+inline bool saveByRename(const char* file, std::string held) {
+    if (held.size() < static_cast<size_t>(slotStart + recordLength))
         return false;
-    bytes.replace(slotStart, recordLength, gameRecord());
+    held.replace(slotStart, recordLength, gameRecord());
     const std::string fresh = std::string(file) + ".NEW";
     const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    const bool ok = writeAt(fd, bytes, 0) && fsync(fd) == 0;
+    const bool ok = writeAt(fd, held, 0) && fsync(fd) == 0;
     if (close(fd) != 0 || !ok || rename(fresh.c_str(), file) != 0) {
         unlink(fresh.c_str());
         return false;

@@ -49,19 +49,11 @@ int holdLock(const char* file, int seconds) {
 }
 
 int printHex(const char* file) {
-    const int fd = open(file, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        std::perror(file);
-        return 1;
-    }
-    unsigned char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0)
-        for (ssize_t i = 0; i < n; ++i)
-            std::printf("%02x", buffer[i]);
+    const std::string bytes = shareMoves::fileBytes(file);
+    for (const char c : bytes)
+        std::printf("%02x", static_cast<unsigned char>(c));
     std::puts("");
-    close(fd);
-    return n < 0 ? 1 : 0;
+    return bytes.empty() ? 1 : 0;
 }
 
 void say(const char* what, ssize_t n) {
@@ -98,7 +90,7 @@ int main(int argc, char** argv) {
     if (move == "write" && argc == 3)
         return shareMoves::writeSlotOne(argv[2]) ? 0 : 1;
     if (move == "save" && argc == 3)
-        return shareMoves::saveByRename(argv[2]) ? 0 : 1;
+        return shareMoves::saveByRename(argv[2], shareMoves::fileBytes(argv[2])) ? 0 : 1;
     if (move == "read" && argc == 3)
         return printHex(argv[2]);
     if (move == "probe" && argc == 3)
