@@ -15,6 +15,7 @@
 #include "data_file_state.h"
 #include "file_primitives.h"
 #include "path_walk.h"
+#include "server_listing.h"
 
 namespace {
 
@@ -323,10 +324,18 @@ uint16_t nameIdentity(const char* name, FileIdentity& id) {
     do
         result = stat(name, &st);
     while (result != 0 && errno == EINTR);
-    if (result == 0)
+    if (result == 0) {
         id = identityOf(st);
-    else if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP)
+        // A network share's client may still see the file another node renamed away.
+        uint64_t listed = 0;
+        const Listed on = serverListing(name, st, listed);
+        if (on == Listed::otherFile)
+            id.file = listed;
+        else if (on == Listed::noFile)
+            id = {};
+    } else if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP) {
         return static_cast<uint16_t>(errno);
+    }
     return 0;
 }
 
