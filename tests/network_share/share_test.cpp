@@ -6,6 +6,10 @@
 // What the server holds is read on this machine, from the shared folder itself.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -22,6 +26,8 @@ namespace fs = std::filesystem;
 
 Machine machine;
 SmbServer server;
+// The same folder served again, Samba taking the system's leases (kernel oplocks): node K.
+SmbServer kernelOplocksServer;
 std::string skipReason;
 
 constexpr size_t slotStart = 70, slotEnd = 140;
@@ -66,13 +72,49 @@ std::string hexOf(const std::string& bytes) {
     return hex;
 }
 
-// Node A's and node B's mounts: guest access, SMB 3.1.1, a session each.
-std::string mountScript(int port) {
-    const std::string options = "ip=10.0.2.2,port=" + std::to_string(port) +
-                                ",username=guest,password=,vers=3.1.1,nosharesock,noperm";
-    return "mkdir -p /a /b && mount -t cifs //10.0.2.2/game /a -o " + options +
-           " && mount -t cifs //10.0.2.2/game /b -o " + options;
+// Node A's and node B's mounts, and node K's of the second server: guest access, SMB 3.1.1,
+// a session each.
+std::string mountScript(int port, int kernelOplocksPort) {
+    const auto mount = [](const char* on, int at) {
+        return std::string("mkdir -p ") + on + " && mount -t cifs //10.0.2.2/game " + on +
+               " -o ip=10.0.2.2,port=" + std::to_string(at) +
+               ",username=guest,password=,vers=3.1.1,nosharesock,noperm";
+    };
+    return mount("/a", port) + " && " + mount("/b", port) + " && " + mount("/k", kernelOplocksPort);
 }
+
+// A program on the server itself holding slot 1 with a lock of its own (lock_holder: an open
+// file description's write lock on bytes 70 to 139), until the ServerLock goes.
+struct ServerLock {
+    explicit ServerLock(const std::string& file) {
+        int out[2];
+        if (pipe(out) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            dup2(out[1], 1);
+            const std::string tool = toolPath("lock_holder");
+            execl(tool.c_str(), tool.c_str(), file.c_str(), "ofd", "slot1", "300",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        char said[7] = {};
+        locked = pid > 0 && read(out[0], said, 6) == 6 && std::string(said) == "locked";
+        close(out[0]);
+    }
+    ~ServerLock() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    ServerLock(const ServerLock&) = delete;
+    ServerLock& operator=(const ServerLock&) = delete;
+
+    pid_t pid = -1;
+    bool locked = false;
+};
 
 class NetworkShare : public testing::Test {
   protected:
@@ -89,6 +131,10 @@ class NetworkShare : public testing::Test {
         fs::create_directories(served + "/share");
         std::string why;
         ASSERT_TRUE(startSmbServer(server, served, served + "/share", "", why)) << why;
+        fs::remove_all(served + "-kernel-oplocks", ignored);
+        ASSERT_TRUE(startSmbServer(kernelOplocksServer, served + "-kernel-oplocks",
+                                   served + "/share", "  kernel oplocks = yes\n", why))
+            << why;
         o.image.files = {programPath("creator") + ":/bin/creator",
                          programPath("viewer") + ":/bin/viewer",
                          toolPath("share_peer") + ":/bin/share_peer",
@@ -104,7 +150,8 @@ class NetworkShare : public testing::Test {
         o.qemuArgs = {"-nic", "user,model=e1000"};
         o.memoryMb = 512;
         ASSERT_TRUE(startMachine(machine, o));
-        const GuestResult mounted = runInGuest(machine, mountScript(server.port));
+        const GuestResult mounted =
+            runInGuest(machine, mountScript(server.port, kernelOplocksServer.port));
         ASSERT_EQ(mounted.status, 0)
             << mounted.output << runInGuest(machine, "dmesg | tail -n 20").output;
         std::printf("network-share: boot %.1f s\n", machine.bootSeconds);
@@ -112,6 +159,7 @@ class NetworkShare : public testing::Test {
     static void TearDownTestSuite() {
         stopMachine(machine);
         stopSmbServer(server);
+        stopSmbServer(kernelOplocksServer);
     }
 
     void SetUp() override {
@@ -132,9 +180,9 @@ class NetworkShare : public testing::Test {
     std::string hostFile() const { return server.share + "/" + folder + "/VORNAKIL.DAT"; }
     std::string hostBytes() const { return readFileBytes(hostFile()).value_or(""); }
     std::string onNodeB() const { return "/b/" + folder + "/VORNAKIL.DAT"; }
-    // Runs in node A's folder of the case.
-    GuestResult onNodeA(const std::string& command) {
-        return runInGuest(machine, "cd /a/" + folder + " && " + command);
+    // Runs in the case's folder on node A (or another node's mount).
+    GuestResult onNodeA(const std::string& command, const std::string& node = "/a") {
+        return runInGuest(machine, "cd " + node + "/" + folder + " && " + command);
     }
     // Node B's write lock on slot 1, held until the case ends.
     void lockOnNodeB() {
@@ -208,6 +256,23 @@ TEST_F(NetworkShare, NodeBsSaveByRenameDuringTheSyncEndsWith201) {
     std::string saved = initialBytes();
     saved.replace(slotStart, 70, gameRecord());
     EXPECT_EQ(hostBytes(), saved) << "the game's file is left as it is";
+}
+
+// A program on the server itself locks slot 1. Under Samba's default a lone client gets a
+// lease on the file and keeps its byte-range locks to itself, so the program's lock goes
+// unseen (the creator writes through it). Where Samba takes the system's leases for its own
+// (kernel oplocks = yes), a file that a program on the server holds open for writing gets no
+// lease: the client's lock goes to the server, which meets the program's lock, and the
+// creator waits and ends with 200.
+TEST_F(NetworkShare, AServerProgramsLockKeepsTheCreatorOutWhereSambaTakesKernelOplocks) {
+    const ServerLock held(hostFile());
+    ASSERT_TRUE(held.locked);
+    const GuestResult r = onNodeA("creator", "/k");
+    EXPECT_EQ(r.status, 200) << r.output;
+    EXPECT_NE(r.output.find("Slot 1 is still in use by another program: nothing written"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(hostBytes(), initialBytes());
 }
 
 } // namespace
