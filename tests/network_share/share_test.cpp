@@ -264,6 +264,14 @@ TEST_F(NetworkShare, NodeBsSaveByRenameDuringTheSyncEndsWith201) {
 // (kernel oplocks = yes), a file that a program on the server holds open for writing gets no
 // lease: the client's lock goes to the server, which meets the program's lock, and the
 // creator waits and ends with 200.
+TEST_F(NetworkShare, AServerProgramsLockGoesUnseenByALoneClientUnderSambasDefault) {
+    const ServerLock held(hostFile());
+    ASSERT_TRUE(held.locked);
+    const GuestResult r = onNodeA("creator");
+    EXPECT_NE(r.status, 200) << r.output;
+    EXPECT_EQ(r.output.find("waiting"), std::string::npos) << r.output;
+}
+
 TEST_F(NetworkShare, AServerProgramsLockKeepsTheCreatorOutWhereSambaTakesKernelOplocks) {
     const ServerLock held(hostFile());
     ASSERT_TRUE(held.locked);
