@@ -1,7 +1,8 @@
 // The game folder on an SMB share, reached as a keeper's two nodes would: this machine's smbd
 // serves a scratch folder on a loopback port, and a PC under qemu (user networking, the host
 // at 10.0.2.2) mounts it twice with nosharesock, two SMB 3 clients: node A on /a, where the
-// programs run, and node B on /b, where share_peer makes the game's moves. Each case has a
+// programs run, and node B on /b, where share_peer makes the game's moves and lock_holder
+// holds its lock. Each case has a
 // folder of its own on the share, so that neither client holds anything of another case's.
 // What the server holds is read on this machine, from the shared folder itself.
 #include <gtest/gtest.h>
@@ -138,6 +139,7 @@ class NetworkShare : public testing::Test {
         o.image.files = {programPath("creator") + ":/bin/creator",
                          programPath("viewer") + ":/bin/viewer",
                          toolPath("share_peer") + ":/bin/share_peer",
+                         toolPath("lock_holder") + ":/bin/lock_holder",
                          toolPath("share_creator") + ":/bin/share_creator"};
         // The SMB client, the ciphers and hashes SMB 3.1.1 signs and seals with (found by
         // name, so no module names them), and the network card.
@@ -187,8 +189,8 @@ class NetworkShare : public testing::Test {
     // Node B's write lock on slot 1, held until the case ends.
     void lockOnNodeB() {
         const GuestResult r = runInGuest(
-            machine, "share_peer lock " + onNodeB() +
-                         " 300 >/tmp/lock.out 2>&1 & echo $! >/tmp/lock.pid; "
+            machine, "lock_holder " + onNodeB() +
+                         " ofd slot1 300 >/tmp/lock.out 2>&1 & echo $! >/tmp/lock.pid; "
                          "for i in $(seq 100); do grep -q locked /tmp/lock.out && break; "
                          "sleep 0.1; done; cat /tmp/lock.out");
         ASSERT_EQ(r.output, "locked\n");
