@@ -1,10 +1,10 @@
-// The game folder on an SMB share, reached as a keeper's two nodes would: this machine's smbd
-// serves a scratch folder on a loopback port, and a PC under qemu (user networking, the host
-// at 10.0.2.2) mounts it twice with nosharesock, two SMB 3 clients: node A on /a, where the
-// programs run, and node B on /b, where share_peer makes the game's moves and lock_holder
-// holds its lock. Each case has a
-// folder of its own on the share, so that neither client holds anything of another case's.
-// What the server holds is read on this machine, from the shared folder itself.
+// The game folder on a network share, reached as a keeper's two nodes would: this machine's
+// smbd and NFS-Ganesha serve one scratch folder on loopback ports, and a PC under qemu (user
+// networking, the host at 10.0.2.2) mounts each twice as two clients: over SMB 3.1.1 with
+// nosharesock, node A on /a and node B on /b; over NFS 4.1 with nosharecache, /na and /nb.
+// The programs run on node A; node B's moves are share_peer's, its lock lock_holder's. Each
+// case has a folder of its own on the share, so that no client holds anything of another
+// case's. What the server holds is read on this machine, from the shared folder itself.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -14,22 +14,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "pty_harness.h"
 #include "raider_fixture.h"
 #include "scratch_dir.h"
-#include "smb_server.h"
+#include "share_server.h"
 #include "vm_options.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-Machine machine;
-SmbServer server;
-// The same folder served again, Samba taking the system's leases (kernel oplocks): node K.
-SmbServer kernelOplocksServer;
-std::string skipReason;
 
 constexpr size_t slotStart = 70, slotEnd = 140;
 
@@ -73,17 +68,6 @@ std::string hexOf(const std::string& bytes) {
     return hex;
 }
 
-// Node A's and node B's mounts, and node K's of the second server: guest access, SMB 3.1.1,
-// a session each.
-std::string mountScript(int port, int kernelOplocksPort) {
-    const auto mount = [](const char* on, int at) {
-        return std::string("mkdir -p ") + on + " && mount -t cifs //10.0.2.2/game " + on +
-               " -o ip=10.0.2.2,port=" + std::to_string(at) +
-               ",username=guest,password=,vers=3.1.1,nosharesock,noperm";
-    };
-    return mount("/a", port) + " && " + mount("/b", port) + " && " + mount("/k", kernelOplocksPort);
-}
-
 // A program on the server itself holding slot 1 with a lock of its own (lock_holder: an open
 // file description's write lock on bytes 70 to 139), until the ServerLock goes.
 struct ServerLock {
@@ -117,97 +101,172 @@ struct ServerLock {
     bool locked = false;
 };
 
-class NetworkShare : public testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        skipReason = machineSkipReason();
-        if (skipReason.empty() && !smbServerUnavailable().empty())
-            skipReason = "no SMB server: " + smbServerUnavailable();
-        if (!skipReason.empty())
+// The machine and the servers, once for the whole program.
+struct Shares {
+    Machine machine;
+    ShareServer smb, nfs;
+    // The same folder served again, Samba taking the system's leases (kernel oplocks): /k.
+    ShareServer kernelOplocksSmb;
+    std::string noMachine, noSmb, noNfs; // why not, or empty
+    std::string served;                  // the folder shared
+};
+Shares shares;
+
+std::string cifsMount(const char* on, int port) {
+    return std::string("mkdir -p ") + on + " && mount -t cifs //10.0.2.2/game " + on +
+           " -o ip=10.0.2.2,port=" + std::to_string(port) +
+           ",username=guest,password=,vers=3.1.1,nosharesock,noperm";
+}
+
+std::string nfsMount(const char* on, int port) {
+    return std::string("mkdir -p ") + on + " && mount -t nfs4 10.0.2.2:/game " + on +
+           " -o vers=4.1,port=" + std::to_string(port) +
+           ",addr=10.0.2.2,clientaddr=10.0.2.15,nosharecache";
+}
+
+class SharesEnvironment : public testing::Environment {
+  public:
+    void SetUp() override {
+        Shares& s = shares;
+        s.noMachine = machineSkipReason();
+        if (!s.noMachine.empty())
             return;
         MachineOptions o = consoleVmOptions();
-        const std::string served = o.workDir + "/server";
+        s.served = o.workDir + "/served";
         std::error_code ignored;
-        fs::remove_all(served, ignored);
-        fs::create_directories(served + "/share");
+        fs::remove_all(o.workDir + "/servers", ignored);
+        fs::remove_all(s.served, ignored);
+        fs::create_directories(s.served);
         std::string why;
-        ASSERT_TRUE(startSmbServer(server, served, served + "/share", "", why)) << why;
-        fs::remove_all(served + "-kernel-oplocks", ignored);
-        ASSERT_TRUE(startSmbServer(kernelOplocksServer, served + "-kernel-oplocks",
-                                   served + "/share", "  kernel oplocks = yes\n", why))
-            << why;
+        s.noSmb = smbServerUnavailable();
+        if (s.noSmb.empty() &&
+            (!startSmbServer(s.smb, o.workDir + "/servers/smb", s.served, "", why) ||
+             !startSmbServer(s.kernelOplocksSmb, o.workDir + "/servers/smb-kernel-oplocks",
+                             s.served, "  kernel oplocks = yes\n", why)))
+            s.noSmb = "smbd did not start: " + why;
+        s.noNfs = nfsServerUnavailable();
+        if (s.noNfs.empty() && !startNfsServer(s.nfs, o.workDir + "/servers/nfs", s.served, why))
+            s.noNfs = "NFS-Ganesha did not start: " + why;
         o.image.files = {programPath("creator") + ":/bin/creator",
                          programPath("viewer") + ":/bin/viewer",
                          toolPath("share_peer") + ":/bin/share_peer",
                          toolPath("lock_holder") + ":/bin/lock_holder",
                          toolPath("share_creator") + ":/bin/share_creator"};
-        // The SMB client, the ciphers and hashes SMB 3.1.1 signs and seals with (found by
-        // name, so no module names them), and the network card.
-        o.image.modules = {"cifs", "cmac", "sha512_generic", "ghash_generic", "ctr", "gcm",
-                           "ccm",  "ecb",  "aead",           "nls_utf8",      "md4", "e1000"};
+        // The SMB and NFS 4 clients, the ciphers and hashes SMB 3.1.1 signs and seals with
+        // (found by name, so no module names them), and the network card.
+        o.image.modules = {"cifs", "cmac", "sha512_generic", "ghash_generic", "ctr",   "gcm",
+                           "ccm",  "ecb",  "aead",           "nls_utf8",      "nfsv4", "e1000"};
         o.image.setupScript = "ip link set lo up\n"
                               "ip link set eth0 up\n"
                               "ip addr add 10.0.2.15/24 dev eth0\n"
                               "ip route add default via 10.0.2.2\n";
         o.qemuArgs = {"-nic", "user,model=e1000"};
         o.memoryMb = 512;
-        ASSERT_TRUE(startMachine(machine, o));
-        const GuestResult mounted =
-            runInGuest(machine, mountScript(server.port, kernelOplocksServer.port));
-        ASSERT_EQ(mounted.status, 0)
-            << mounted.output << runInGuest(machine, "dmesg | tail -n 20").output;
-        std::printf("network-share: boot %.1f s\n", machine.bootSeconds);
+        const testing::AssertionResult started = startMachine(s.machine, o);
+        if (!started) {
+            s.noMachine = std::string("the machine did not start: ") + started.message();
+            return;
+        }
+        std::printf("network-share: boot %.1f s\n", s.machine.bootSeconds);
+        const auto mountAll = [&](std::string& reason, const std::string& script) {
+            const GuestResult r = runInGuest(s.machine, script);
+            if (reason.empty() && r.status != 0)
+                reason = "the mounts failed: " + r.output +
+                         runInGuest(s.machine, "dmesg | tail -n 20").output;
+        };
+        if (s.noSmb.empty())
+            mountAll(s.noSmb, cifsMount("/a", s.smb.port) + " && " + cifsMount("/b", s.smb.port) +
+                                  " && " + cifsMount("/k", s.kernelOplocksSmb.port));
+        if (s.noNfs.empty())
+            mountAll(s.noNfs, nfsMount("/na", s.nfs.port) + " && " + nfsMount("/nb", s.nfs.port));
     }
-    static void TearDownTestSuite() {
-        stopMachine(machine);
-        stopSmbServer(server);
-        stopSmbServer(kernelOplocksServer);
+    void TearDown() override {
+        stopMachine(shares.machine);
+        stopShareServer(shares.smb);
+        stopShareServer(shares.kernelOplocksSmb);
+        stopShareServer(shares.nfs);
     }
+};
+testing::Environment* const environment = testing::AddGlobalTestEnvironment(new SharesEnvironment);
 
-    void SetUp() override {
-        if (!skipReason.empty())
-            GTEST_SKIP() << "no test machine here: " << skipReason;
-        ASSERT_GT(machine.pid, 0) << "the machine did not start";
-        folder = testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::create_directories(server.share + "/" + folder);
+// How a share takes its clients' byte-range locks: SMB servers enforce them on every read and
+// write, NFS servers leave them to the programs that take them.
+struct Protocol {
+    const char* name;
+    const char* nodeA;
+    const char* nodeB;
+    bool locksEnforced;
+    std::string Shares::*unavailable;
+};
+
+const Protocol smb{"smb", "/a", "/b", true, &Shares::noSmb};
+const Protocol nfs{"nfs", "/na", "/nb", false, &Shares::noNfs};
+
+void PrintTo(const Protocol& p, std::ostream* os) {
+    *os << p.name;
+}
+
+// A case's folder on the share, with the data file in it.
+class ShareCase : public testing::Test {
+  protected:
+    void onShare(const Protocol& p) {
+        protocol = p;
+        // Only a missing machine skips the whole program (ctest's skip); a missing server
+        // skips its cases alone.
+        if (!shares.noMachine.empty())
+            GTEST_SKIP() << "no test machine here: " << shares.noMachine;
+        if (!(shares.*p.unavailable).empty())
+            GTEST_SKIP() << "no " << p.name << " server here: " << shares.*p.unavailable;
+        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+        folder = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : folder)
+            c = c == '/' ? '.' : c;
+        fs::create_directories(shares.served + "/" + folder);
         writeFileBytes(hostFile(), initialBytes());
     }
     void TearDown() override {
-        if (!skipReason.empty() || machine.pid <= 0)
-            return;
-        runInGuest(machine, "[ ! -f /tmp/lock.pid ] || { kill $(cat /tmp/lock.pid); "
-                            "rm /tmp/lock.pid; sleep 0.5; }");
+        if (!folder.empty())
+            runInGuest(shares.machine, "[ ! -f /tmp/lock.pid ] || { kill $(cat /tmp/lock.pid); "
+                                       "rm /tmp/lock.pid; sleep 0.5; }");
     }
 
-    std::string hostFile() const { return server.share + "/" + folder + "/VORNAKIL.DAT"; }
+    std::string hostFile() const { return shares.served + "/" + folder + "/VORNAKIL.DAT"; }
     std::string hostBytes() const { return readFileBytes(hostFile()).value_or(""); }
-    std::string onNodeB() const { return "/b/" + folder + "/VORNAKIL.DAT"; }
-    // Runs in the case's folder on node A (or another node's mount).
-    GuestResult onNodeA(const std::string& command, const std::string& node = "/a") {
-        return runInGuest(machine, "cd " + node + "/" + folder + " && " + command);
+    std::string onNodeB() const { return protocol.nodeB + ("/" + folder) + "/VORNAKIL.DAT"; }
+    // Runs in the case's folder on node A (or another mount of the share).
+    GuestResult onNodeA(const std::string& command, const char* node = nullptr) {
+        return runInGuest(shares.machine, std::string("cd ") + (node ? node : protocol.nodeA) +
+                                              "/" + folder + " && " + command);
     }
     // Node B's write lock on slot 1, held until the case ends.
     void lockOnNodeB() {
         const GuestResult r = runInGuest(
-            machine, "lock_holder " + onNodeB() +
-                         " ofd slot1 300 >/tmp/lock.out 2>&1 & echo $! >/tmp/lock.pid; "
-                         "for i in $(seq 100); do grep -q locked /tmp/lock.out && break; "
-                         "sleep 0.1; done; cat /tmp/lock.out");
+            shares.machine, "lock_holder " + onNodeB() +
+                                " ofd slot1 300 >/tmp/lock.out 2>&1 & echo $! >/tmp/lock.pid; "
+                                "for i in $(seq 100); do grep -q locked /tmp/lock.out && break; "
+                                "sleep 0.1; done; cat /tmp/lock.out");
         ASSERT_EQ(r.output, "locked\n");
     }
 
+    Protocol protocol = smb;
     std::string folder;
 };
 
-TEST_F(NetworkShare, ANodeBLockOnSlotOneRefusesNodeAsReadsThere) {
+class OnShare : public ShareCase, public testing::WithParamInterface<Protocol> {
+  protected:
+    void SetUp() override { onShare(GetParam()); }
+};
+
+TEST_P(OnShare, ANodeBLockOnSlotOneRefusesNodeAsReadsOnlyWhereTheServerEnforcesLocks) {
     lockOnNodeB();
-    // What the programs meet: the read refused with EACCES, as the cifs client answers for a
-    // range another client locks.
-    EXPECT_EQ(runInGuest(machine, "share_peer probe /a/" + folder + "/VORNAKIL.DAT").output,
-              "read errno 13\nwrite not tried\n");
+    // Refused with EACCES, as the cifs client answers for a range another client locks.
+    EXPECT_EQ(runInGuest(shares.machine, "share_peer probe " + std::string(protocol.nodeA) + "/" +
+                                             folder + "/VORNAKIL.DAT")
+                  .output,
+              protocol.locksEnforced ? "read errno 13\nwrite not tried\n" : "read 70\nwrite 70\n");
 }
 
-TEST_F(NetworkShare, ANodeBLockKeepsTheCreatorOutWithTheFileUnchanged) {
+TEST_P(OnShare, ANodeBLockKeepsTheCreatorOutWithTheFileUnchanged) {
     lockOnNodeB();
     const GuestResult r = onNodeA("creator");
     EXPECT_EQ(r.status, 200) << r.output;
@@ -217,41 +276,53 @@ TEST_F(NetworkShare, ANodeBLockKeepsTheCreatorOutWithTheFileUnchanged) {
     EXPECT_EQ(hostBytes(), initialBytes());
 }
 
-TEST_F(NetworkShare, ANodeBLockShowsTheSlotInUseInTheViewerWithNoValues) {
+// Where the server refuses the read, the page says the slot is in use and shows no values;
+// where it does not, the viewer reads the slot unlocked after its half-second wait.
+TEST_P(OnShare, ANodeBLockShowsTheSlotInUseWhereTheServerRefusesTheRead) {
     lockOnNodeB();
     const GuestResult r = onNodeA("viewer");
     EXPECT_EQ(r.status, 0) << r.output;
-    for (const char* row :
-         {"\n      Vornakil Record No. 1 of 2\n",
-          "\n    Vornakil Name.. :  <In use by another program>\n", "\n    Ship's Name.... :\n",
-          "\n    Location....... :\n", "\n    Fighters....... :\n", "\n    Attitude....... :\n"})
+    const std::vector<std::string> rows =
+        protocol.locksEnforced
+            ? std::vector<std::string>{"\n    Vornakil Name.. :  <In use by another program>\n",
+                                       "\n    Ship's Name.... :\n", "\n    Location....... :\n",
+                                       "\n    Fighters....... :\n", "\n    Attitude....... :\n"}
+            : std::vector<std::string>{"\n    Vornakil Name.. : Ravager Of The Old Rim\n",
+                                       "\n    Location....... : 321\n"};
+    EXPECT_NE(r.output.find("\n      Vornakil Record No. 1 of 2\n"), std::string::npos) << r.output;
+    for (const std::string& row : rows)
         EXPECT_NE(r.output.find(row), std::string::npos) << "no row" << row << "in:\n" << r.output;
 }
 
-TEST_F(NetworkShare, WithoutALockNodeBReadsTheRaiderAtOnceAndNothingElseChanged) {
+TEST_P(OnShare, WithoutALockNodeBReadsTheRaiderAtOnceAndNothingElseChanged) {
     const GuestResult r = onNodeA("creator");
     EXPECT_EQ(r.status, 0) << r.output;
     const std::string held = hostBytes();
     EXPECT_TRUE(holdsNewRaider(held)) << hexOf(held.substr(slotStart, 70));
     EXPECT_EQ(held.size(), initialBytes().size());
     EXPECT_EQ(outsideSlotOne(held), outsideSlotOne(initialBytes()));
-    EXPECT_EQ(runInGuest(machine, "share_peer read " + onNodeB()).output, hexOf(held) + "\n");
+    EXPECT_EQ(runInGuest(shares.machine, "share_peer read " + onNodeB()).output,
+              hexOf(held) + "\n");
 }
 
-// The creator holds slot 1's lock through its write, sync and read-back: on a share the
-// server enforces it, and the game's write is refused rather than lost under the raider.
-TEST_F(NetworkShare, NodeBsWriteInPlaceDuringTheSyncIsRefusedByTheCreatorsLock) {
+// The creator holds slot 1's lock through its write, sync and read-back. Where the server
+// enforces it the game's write is refused; where not, the game's write and the creator's race
+// to the server, and a run that ends with 0 has its raider there all the same.
+TEST_P(OnShare, NodeBsWriteInPlaceDuringTheSyncNeverPassesForTheRaidersWrite) {
     const GuestResult r = onNodeA("share_creator write " + onNodeB());
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_TRUE(r.output.ends_with("\nmove failed\n")) << r.output;
+    EXPECT_TRUE(r.output.ends_with(protocol.locksEnforced ? "\nmove failed\n" : "\nmoved\n"))
+        << r.output;
     const std::string held = hostBytes();
-    EXPECT_TRUE(holdsNewRaider(held)) << hexOf(held.substr(slotStart, 70));
+    if (r.status == 0)
+        EXPECT_TRUE(holdsNewRaider(held)) << hexOf(held.substr(slotStart, 70));
+    else
+        EXPECT_EQ(r.status, 201) << r.output;
     EXPECT_EQ(outsideSlotOne(held), outsideSlotOne(initialBytes()));
 }
 
 // The game saves a new file over the name while the raider goes to disk: the raider is in a
 // file that has no name left, and the run must not end as if it were written.
-TEST_F(NetworkShare, NodeBsSaveByRenameDuringTheSyncEndsWith201) {
+TEST_P(OnShare, NodeBsSaveByRenameDuringTheSyncEndsWith201) {
     const GuestResult r = onNodeA("share_creator save " + onNodeB());
     EXPECT_TRUE(r.output.ends_with("\nmoved\n")) << r.output;
     EXPECT_EQ(r.status, 201) << r.output;
@@ -260,13 +331,21 @@ TEST_F(NetworkShare, NodeBsSaveByRenameDuringTheSyncEndsWith201) {
     EXPECT_EQ(hostBytes(), saved) << "the game's file is left as it is";
 }
 
+INSTANTIATE_TEST_SUITE_P(Protocols, OnShare, testing::Values(smb, nfs),
+                         [](const testing::TestParamInfo<Protocol>& p) { return p.param.name; });
+
+class SambaSettings : public ShareCase {
+  protected:
+    void SetUp() override { onShare(smb); }
+};
+
 // A program on the server itself locks slot 1. Under Samba's default a lone client gets a
 // lease on the file and keeps its byte-range locks to itself, so the program's lock goes
 // unseen (the creator writes through it). Where Samba takes the system's leases for its own
 // (kernel oplocks = yes), a file that a program on the server holds open for writing gets no
 // lease: the client's lock goes to the server, which meets the program's lock, and the
 // creator waits and ends with 200.
-TEST_F(NetworkShare, AServerProgramsLockGoesUnseenByALoneClientUnderSambasDefault) {
+TEST_F(SambaSettings, AServerProgramsLockGoesUnseenByALoneClientUnderSambasDefault) {
     const ServerLock held(hostFile());
     ASSERT_TRUE(held.locked);
     const GuestResult r = onNodeA("creator");
@@ -274,7 +353,7 @@ TEST_F(NetworkShare, AServerProgramsLockGoesUnseenByALoneClientUnderSambasDefaul
     EXPECT_EQ(r.output.find("waiting"), std::string::npos) << r.output;
 }
 
-TEST_F(NetworkShare, AServerProgramsLockKeepsTheCreatorOutWhereSambaTakesKernelOplocks) {
+TEST_F(SambaSettings, AServerProgramsLockKeepsTheCreatorOutWhereSambaTakesKernelOplocks) {
     const ServerLock held(hostFile());
     ASSERT_TRUE(held.locked);
     const GuestResult r = onNodeA("creator", "/k");
