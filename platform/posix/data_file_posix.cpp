@@ -327,8 +327,10 @@ uint16_t nameIdentity(const char* name, FileIdentity& id) {
     if (result == 0) {
         id = identityOf(st);
         // A network share's client may still see the file another node renamed away.
+        Listed on = Listed::asLooked;
         uint64_t listed = 0;
-        const Listed on = serverListing(name, st, listed);
+        if (const int error = serverListing(name, st, on, listed))
+            return static_cast<uint16_t>(error);
         if (on == Listed::otherFile)
             id.file = listed;
         else if (on == Listed::noFile)

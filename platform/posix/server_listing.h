@@ -9,8 +9,8 @@
 #include <cstdint>
 
 // What the name's folder lists for it, where the folder is on a network file system (SMB,
-// NFS) and `looked` (the name's stat, a regular file) may be out of date; elsewhere, and
-// where the listing cannot be had, the file looked at. `inode` is then the number the server
-// lists, 0 when it lists no such name.
+// NFS) and `looked` (the name's stat, a regular file) may be out of date; elsewhere the file
+// looked at. `inode` is then the number the server lists, 0 when it lists no such name.
+// Returns 0, or the error of a look that failed.
 enum class Listed { asLooked, otherFile, noFile };
-Listed serverListing(const char* name, const struct stat& looked, uint64_t& inode);
+int serverListing(const char* name, const struct stat& looked, Listed& listed, uint64_t& inode);
