@@ -6,18 +6,20 @@
 #include <strings.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
 namespace {
 
-// The file systems whose clients keep what they learnt of a name: statfs's f_type.
-constexpr long cifsMagic = 0xFF534D42;
-constexpr long smb2Magic = 0xFE534D42;
-constexpr long nfsMagic = 0x6969;
+// The file systems whose clients keep what they learnt of a name: statfs's f_type, whose
+// width differs between architectures (32 bits on armhf, where SMB's numbers look negative).
+constexpr uint32_t cifsMagic = 0xFF534D42;
+constexpr uint32_t smb2Magic = 0xFE534D42;
+constexpr uint32_t nfsMagic = 0x6969;
 
 bool isNetworkFileSystem(const struct statfs& fs) {
-    const long type = static_cast<long>(fs.f_type);
+    const auto type = static_cast<uint32_t>(fs.f_type);
     return type == cifsMagic || type == smb2Magic || type == nfsMagic;
 }
 
