@@ -26,8 +26,9 @@ struct VornakilFile {
     // The last writeRecord's own write or sync failed (an error or a short count), so part
     // of the record may be in the file.
     bool writeMayBeTorn = false;
-    // The last readRecord was refused because another program locks the slot (Windows keeps
-    // such locks; POSIX systems leave them to the programs that take them).
+    // The last readRecord was refused because another program locks the slot (Windows and
+    // SMB servers enforce such locks; local POSIX file systems and NFS leave them to the
+    // programs that take them).
     bool readHeldElsewhere = false;
 };
 

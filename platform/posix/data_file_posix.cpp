@@ -210,7 +210,8 @@ template <typename Call> static ssize_t unlessInterrupted(Call call) {
 
 // An SMB share's server enforces the locks its clients take: a read or write of a range
 // another node (or another open on this one) holds is refused, and the cifs client answers
-// EACCES. On an open file nothing else gives EACCES.
+// EACCES. On an open file little else gives it (an NFS server that no longer grants the
+// access), and that too is a read or write refused with nothing moved.
 Moved failedTransfer(uint32_t error) {
     Moved m;
     m.error = static_cast<uint16_t>(error);
