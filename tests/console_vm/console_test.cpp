@@ -1,0 +1,332 @@
+// Both programs at a real Linux console: Debian's kernel in a PC under qemu, VGA text mode
+// with the card's own code page 437 font, the programs started on virtual consoles as their
+// controlling terminals with TERM=linux, keys typed as PC scan codes. The screens are read
+// back from /dev/vcsaN, glyph and attribute of every cell; the PC speaker is recorded and
+// the creator's tones looked for in it. One machine for the whole suite.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console_screen.h"
+#include "expected_screens.h"
+#include "pty_harness.h"
+#include "qemu_machine.h"
+#include "square_wave.h"
+#include "viewer_rows.h"
+#include "vm_options.h"
+#include "wav_reader.h"
+
+namespace {
+
+Machine machine;
+long cellsCompared = 0;
+
+std::string tinfoLibrary() {
+    for (const char* path :
+         {"/lib/x86_64-linux-gnu/libtinfo.so.6", "/usr/lib/x86_64-linux-gnu/libtinfo.so.6"})
+        if (access(path, R_OK) == 0)
+            return path;
+    return "";
+}
+
+struct Locale {
+    const char* name;
+    bool utf8;
+};
+const Locale locales[] = {{"C.UTF-8", true}, {"C", false}};
+
+using Keys = std::vector<std::vector<std::string>>; // chords, one after another
+
+const std::vector<std::string> plus = {"shift", "equal"};
+
+class AtTheLinuxConsole : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (!machineSkipReason().empty())
+            return;
+        MachineOptions o = consoleVmOptions();
+        o.image.files = {programPath("creator") + ":/bin/creator",
+                         programPath("viewer") + ":/bin/viewer", tinfoLibrary()};
+        o.image.terminfo = {"linux"};
+        o.image.modules = {"pcspkr"};
+        o.image.utf8Locale = true;
+        o.recordSpeaker = true;
+        ASSERT_TRUE(startMachine(machine, o));
+        std::printf("boot: %.1f s\n", machine.bootSeconds);
+    }
+    static void TearDownTestSuite() {
+        stopMachine(machine);
+        std::printf("cells compared: %ld\n", cellsCompared);
+    }
+    void SetUp() override {
+        SKIP_WITHOUT_MACHINE();
+        ASSERT_GT(machine.pid, 0) << "the machine did not start";
+    }
+
+    // Starts a program on console vt, in front, in a folder of its own holding the data
+    // file given; the status goes to /run/status<vt> when it ends. `limits` is shell
+    // text run before it (a ulimit).
+    static testing::AssertionResult startOnConsole(int vt, const std::string& program,
+                                                   const Locale& locale,
+                                                   const std::optional<std::string>& data,
+                                                   const std::string& limits = "true") {
+        const std::string dir = "/run/run" + std::to_string(vt);
+        const std::string tty = "/dev/tty" + std::to_string(vt);
+        if (runInGuest(machine,
+                       "rm -rf " + dir + " /run/status" + std::to_string(vt) + "; mkdir -p " + dir)
+                .status != 0)
+            return testing::AssertionFailure() << "no folder";
+        if (data && !writeGuestFile(machine, dir + "/VORNAKIL.DAT", *data))
+            return testing::AssertionFailure() << "no data file";
+        const std::string script = "cd " + dir + "; chvt " + std::to_string(vt) + "; ((" + limits +
+                                   "; exec setsid -c env -i TERM=linux LANG=" + locale.name +
+                                   " HOME=/ /bin/" + program + " <>" + tty +
+                                   " >&0 2>&0); echo $? >/run/status" + std::to_string(vt) +
+                                   ") </dev/null >/dev/null 2>&1 &";
+        if (runInGuest(machine, script).status != 0)
+            return testing::AssertionFailure() << "not started";
+        return testing::AssertionSuccess();
+    }
+
+    static std::optional<ConsoleScreen> screenOf(int vt) {
+        const std::optional<std::string> bytes =
+            readGuestFile(machine, "/dev/vcsa" + std::to_string(vt));
+        return bytes ? parseVcsa(*bytes) : std::nullopt;
+    }
+
+    // The screen once row `row` reads `text` and the cursor is where given (0: anywhere).
+    static std::optional<ConsoleScreen> waitForRow(int vt, int row, const std::string& text,
+                                                   int cursorColumn = 0, int cursorRow = 0) {
+        std::optional<ConsoleScreen> s;
+        for (int tries = 0; tries < 200; ++tries) {
+            s = screenOf(vt);
+            if (s && consoleRowText(*s, row) == text &&
+                (cursorColumn == 0 ||
+                 (s->cursorColumn == cursorColumn && s->cursorRow == cursorRow)))
+                return s;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << "row " << row << " never read \"" << text << "\"; it reads \""
+                      << (s ? consoleRowText(*s, row) : "(no screen)") << "\"";
+        return std::nullopt;
+    }
+
+    static std::optional<int> waitForStatus(int vt) {
+        const GuestResult r = runInGuest(
+            machine, "for i in $(seq 200); do [ -s /run/status" + std::to_string(vt) +
+                         " ] && break; sleep 0.05; done; cat /run/status" + std::to_string(vt));
+        if (r.status != 0 || r.output.empty())
+            return std::nullopt;
+        return std::stoi(r.output);
+    }
+
+    static bool stillRunning(int vt) {
+        return runInGuest(machine, "[ ! -e /run/status" + std::to_string(vt) + " ]").status == 0;
+    }
+
+    static void press(const Keys& keys) {
+        for (const auto& chord : keys)
+            ASSERT_TRUE(pressKeys(machine, chord));
+    }
+
+    // The viewer's page of a slot in four, by its record number and name rows.
+    static testing::AssertionResult showsPage(int vt, int slot) {
+        const std::optional<ConsoleScreen> s = waitForRow(vt, 8, recordRow(slot, 4), 31, 22);
+        if (!s)
+            return testing::AssertionFailure() << "no page " << slot;
+        const char* names[] = {"", "Grak", "Second", "Third", "Fourth"};
+        if (consoleRowText(*s, 10) != nameRow(names[slot]))
+            return testing::AssertionFailure() << "row 10: " << consoleRowText(*s, 10);
+        return testing::AssertionSuccess();
+    }
+};
+
+TEST_F(AtTheLinuxConsole, ViewerShowsItsFirstPageCellByCell) {
+    int vt = 2;
+    for (const Locale& locale : locales) {
+        SCOPED_TRACE(locale.name);
+        ASSERT_TRUE(startOnConsole(vt, "viewer", locale, viewerFileOf(fourRaiders())));
+        const std::optional<ConsoleScreen> s = waitForRow(vt, 8, recordRow(1, 4), 31, 22);
+        ASSERT_TRUE(s.has_value());
+        EXPECT_TRUE(consoleShows(*s, viewerFirstPageOfFourRaiders(), locale.utf8, &cellsCompared));
+        press({{"q"}});
+        EXPECT_EQ(waitForStatus(vt), 0);
+        ++vt;
+    }
+}
+
+TEST_F(AtTheLinuxConsole, ViewerPagesByTheKeysAsTheConsoleSendsThem) {
+    int vt = 4;
+    for (const Locale& locale : locales) {
+        SCOPED_TRACE(locale.name);
+        ASSERT_TRUE(startOnConsole(vt, "viewer", locale, viewerFileOf(fourRaiders())));
+        ASSERT_TRUE(showsPage(vt, 1));
+        struct Step {
+            const char* what;
+            Keys keys;
+            int slot;
+        };
+        const Step steps[] = {
+            {"+", {plus}, 2},
+            {"Alt+X", {{"alt", "x"}}, 1},
+            {"- before slot 1", {{"minus"}}, 4},
+            {"+ after the last", {plus}, 1},
+            // Ignored keys, then + : only the + counts.
+            {"F1 to F10 and the arrows",
+             {{"f1"},
+              {"f2"},
+              {"f3"},
+              {"f4"},
+              {"f5"},
+              {"f6"},
+              {"f7"},
+              {"f8"},
+              {"f9"},
+              {"f10"},
+              {"up"},
+              {"down"},
+              {"left"},
+              {"right"},
+              plus},
+             2},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            press(step.keys);
+            EXPECT_TRUE(showsPage(vt, step.slot));
+        }
+        EXPECT_TRUE(stillRunning(vt));
+        press({{"esc"}});
+        EXPECT_EQ(waitForStatus(vt), 0);
+        ++vt;
+    }
+}
+
+TEST_F(AtTheLinuxConsole, ViewerEndsOnItsEndKeys) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> key;
+        int status;
+        std::string echo; // behind the prompt on row 22
+    };
+    const Case cases[] = {
+        {"Q", {"shift", "q"}, 0, "Q"},
+        {"q", {"q"}, 0, "Q"},
+        {"Esc", {"esc"}, 0, ""},
+        {"PgDn", {"pgdn"}, 0, "Q"},
+        {"Ctrl-C", {"ctrl", "c"}, 255, ""},
+    };
+    int vt = 6;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(startOnConsole(vt, "viewer", locales[0], viewerFileOf(fourRaiders())));
+        ASSERT_TRUE(showsPage(vt, 1));
+        press({c.key});
+        EXPECT_EQ(waitForStatus(vt), c.status);
+        const std::optional<ConsoleScreen> s = screenOf(vt);
+        ASSERT_TRUE(s.has_value());
+        const std::string prompt =
+            viewerPrompt.substr(0, viewerPrompt.size() - (c.echo.empty() ? 1 : 0));
+        if (c.status == 0)
+            EXPECT_EQ(consoleRowText(*s, 22), prompt + c.echo);
+        else
+            EXPECT_NE(consoleRowText(*s, 22).find("^C"), std::string::npos)
+                << consoleRowText(*s, 22);
+        vt = vt == 8 ? 6 : vt + 1;
+    }
+}
+
+// The console's own keymap takes Alt+F10 for a switch to the tenth console (where there is
+// one; otherwise for nothing): the viewer never gets it, and goes on.
+TEST_F(AtTheLinuxConsole, AltF10SwitchesConsolesAndLeavesTheViewerRunning) {
+    const int vt = 9;
+    ASSERT_TRUE(startOnConsole(vt, "viewer", locales[0], viewerFileOf(fourRaiders())));
+    ASSERT_TRUE(showsPage(vt, 1));
+    press({{"alt", "f10"}});
+    EXPECT_EQ(runInGuest(machine, "sleep 0.3; cat /sys/class/tty/tty0/active").output, "tty9\n");
+    EXPECT_TRUE(stillRunning(vt));
+    ASSERT_EQ(runInGuest(machine, "printf '' >/dev/tty10").status, 0); // makes console 10
+    press({{"alt", "f10"}});
+    EXPECT_EQ(runInGuest(machine, "sleep 0.3; cat /sys/class/tty/tty0/active").output, "tty10\n");
+    EXPECT_TRUE(stillRunning(vt));
+    runInGuest(machine, "chvt 9");
+    press({plus});
+    EXPECT_TRUE(showsPage(vt, 2));
+    press({{"esc"}});
+    EXPECT_EQ(waitForStatus(vt), 0);
+}
+
+TEST_F(AtTheLinuxConsole, CreatorWithoutTheFileShowsNotFoundCellByCell) {
+    int vt = 11;
+    for (const Locale& locale : locales) {
+        SCOPED_TRACE(locale.name);
+        ASSERT_TRUE(startOnConsole(vt, "creator", locale, std::nullopt));
+        EXPECT_EQ(waitForStatus(vt), 1);
+        const std::optional<ConsoleScreen> s = screenOf(vt);
+        ASSERT_TRUE(s.has_value());
+        EXPECT_TRUE(consoleShows(*s, creatorNotFoundScreen(), locale.utf8, &cellsCompared));
+        ++vt;
+    }
+}
+
+TEST_F(AtTheLinuxConsole, CreatorsFailedWriteShowsItsErrorLine) {
+    const int vt = 13;
+    // Three records of ones; no byte may be written (a file size limit of 0).
+    ASSERT_TRUE(startOnConsole(vt, "creator", locales[0], std::string(210, '\1'), "ulimit -f 0"));
+    const std::optional<int> status = waitForStatus(vt);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_NE(*status, 0);
+    const std::optional<ConsoleScreen> s = screenOf(vt);
+    ASSERT_TRUE(s.has_value());
+    EXPECT_NE(consoleRowText(*s, 11).find("****  Error writing new VORNAKIL.DAT  ****"),
+              std::string::npos)
+        << consoleRowText(*s, 11);
+}
+
+// Last: the recording is whole once the machine has stopped. The recording leaves the
+// silences out, so the tones follow one another; frequencies must be within 3 %.
+TEST_F(AtTheLinuxConsole, PCSpeakerSoundedTheCreatorsTonesInOrder) {
+    stopMachine(machine);
+    WavData wav;
+    std::string error;
+    ASSERT_TRUE(readWav(machine.wavPath, &wav, &error)) << error;
+    const std::vector<HalfWave> waves = halfWaves(wav);
+    std::printf("speaker: %zu frames at %d Hz, %zu half-waves\n",
+                wav.samples.size() / static_cast<size_t>(wav.channels > 0 ? wav.channels : 1),
+                wav.sampleRate, waves.size());
+    long at = 0;
+    auto tone = [&](int hz, const std::string& what) {
+        const long found = findTone(waves, at, hz, 0.03);
+        EXPECT_GE(found, 0) << what << ": no " << hz << " Hz tone after half-wave " << at;
+        if (found >= 0)
+            at = found + 16;
+    };
+    // A buzz's tones last 10 ms, shorter than most of their half-waves: it shows as the
+    // first half-waves of its 80 and 120 Hz tones, then the 40, 20 and 40 Hz tones as one
+    // high stretch of about 30 ms.
+    auto buzz = [&](const std::string& what) {
+        for (double ms : {6.25, 4.17}) {
+            const long found = findHalfWave(waves, at, ms, 0.08);
+            EXPECT_GE(found, 0) << what << ": no half-wave of " << ms << " ms after " << at;
+            at = found >= 0 ? found + 1 : at;
+        }
+        const long found = findHalfWave(waves, at, 25, 0, true);
+        EXPECT_GE(found, 0) << what << ": no stretch of the 40, 20 and 40 Hz tones after " << at;
+        at = found >= 0 ? found + 1 : at;
+    };
+    for (const Locale& locale : locales) {
+        const std::string run = std::string("not found in ") + locale.name;
+        for (int hz : {2000, 2200, 2300, 2400, 2500, 2600, 2700, 2800, 2900, 3000})
+            tone(hz, run + ", the alarm");
+        buzz(run + ", the first buzz");
+        buzz(run + ", the second buzz");
+    }
+    for (int hz : {1900, 2800, 2800, 1900})
+        tone(hz, "the failed write");
+}
+
+} // namespace
