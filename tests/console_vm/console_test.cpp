@@ -50,7 +50,8 @@ class AtTheLinuxConsole : public testing::Test {
             return;
         MachineOptions o = consoleVmOptions();
         o.image.files = {programPath("creator") + ":/bin/creator",
-                         programPath("viewer") + ":/bin/viewer", tinfoLibrary()};
+                         programPath("viewer") + ":/bin/viewer",
+                         toolPath("console_tone") + ":/bin/console_tone", tinfoLibrary()};
         o.image.terminfo = {"linux"};
         o.image.modules = {"pcspkr"};
         o.image.utf8Locale = true;
@@ -285,6 +286,76 @@ TEST_F(AtTheLinuxConsole, CreatorsFailedWriteShowsItsErrorLine) {
     EXPECT_NE(consoleRowText(*s, 11).find("****  Error writing new VORNAKIL.DAT  ****"),
               std::string::npos)
         << consoleRowText(*s, 11);
+}
+
+// Whether the PC speaker sounds now: the timer's gate and the speaker's data bits of port
+// 0x61, both set while a tone sounds.
+bool speakerSounding() {
+    const GuestResult r =
+        runInGuest(machine, "dd if=/dev/port bs=1 skip=97 count=1 2>/dev/null | od -An -tu1");
+    return r.status == 0 && !r.output.empty() && (std::stoi(r.output) & 3) == 3;
+}
+
+bool speakerSoundsWithin(bool sounding, int ms) {
+    for (int waited = 0; waited <= ms; waited += 20) {
+        if (speakerSounding() == sounding)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// A console keeps a tone sounding until told: whichever way a run ends, the speaker is off
+// within a fifth of a second, also where the run could not tell it (a hang-up, SIGKILL).
+TEST_F(AtTheLinuxConsole, SpeakerIsOffHoweverTheRunEnds) {
+    struct Case {
+        const char* what;
+        std::string end; // shell text, with PID the tone's process; "" for Ctrl-C typed
+        int status;      // -1: not waited for
+    };
+    const Case cases[] = {
+        {"the tone's end", "", 0},
+        {"Ctrl-C", "", 255},
+        {"SIGTERM", "kill -TERM $PID", 143},
+        {"SIGHUP", "kill -HUP $PID", 129},
+        {"SIGKILL", "kill -KILL $PID", 137},
+        // The controlling process leaves: the kernel hangs the console up, and every call
+        // on it fails from then on.
+        {"a hang-up", "kill -KILL $LEADER", -1},
+    };
+    const int vt = 14;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool ends = std::string(c.what) == "the tone's end";
+        ASSERT_EQ(runInGuest(machine, "rm -f /run/tone.status; chvt " + std::to_string(vt) +
+                                          "; (setsid -c sh -c 'echo $$ >/run/leader; "
+                                          "/bin/console_tone 2000 " +
+                                          (ends ? "700" : "20000") +
+                                          "; echo $? >/run/tone.status' <>/dev/tty" +
+                                          std::to_string(vt) +
+                                          " >&0 2>&0 &) </dev/null >/dev/null 2>&1")
+                      .status,
+                  0);
+        ASSERT_TRUE(speakerSoundsWithin(true, 3000)) << "no tone";
+        if (!ends) {
+            if (c.end.empty())
+                press({{"ctrl", "c"}});
+            else
+                ASSERT_EQ(runInGuest(machine, "LEADER=$(cat /run/leader); PID=$(pidof "
+                                              "console_tone); " +
+                                                  c.end)
+                              .status,
+                          0);
+        }
+        EXPECT_TRUE(speakerSoundsWithin(false, ends ? 1500 : 200)) << "the tone goes on";
+        if (c.status >= 0) {
+            const GuestResult r = runInGuest(
+                machine, "for i in $(seq 100); do [ -s /run/tone.status ] && break; sleep 0.05; "
+                         "done; cat /run/tone.status");
+            EXPECT_EQ(r.output, std::to_string(c.status) + "\n");
+        }
+        runInGuest(machine, "while pidof console_tone; do sleep 0.05; done");
+    }
 }
 
 // Last: the recording is whole once the machine has stopped. The recording leaves the
