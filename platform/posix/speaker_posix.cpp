@@ -15,6 +15,7 @@
 #include "console_speaker.h"
 #include "speaker.h"
 #include "speaker_alsa.h"
+#include "tty_signals.h"
 
 namespace {
 
@@ -56,7 +57,11 @@ int timedTone(int fd, int count, int ms) {
     return ioctl(fd, KDMKTONE, length << 16 | static_cast<unsigned long>(count));
 }
 
+// A signal that ends the run may come between two slices of a pause, where no sleep is
+// there for it to cut short: looked at before each slice, it waits one slice at most.
 bool sleepMs(int ms) {
+    if (givingBackNoted())
+        return false;
     timespec duration{ms / 1000, static_cast<long>(ms % 1000) * 1000000};
     return clock_nanosleep(CLOCK_MONOTONIC, 0, &duration, nullptr) == 0;
 }

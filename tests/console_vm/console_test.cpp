@@ -318,6 +318,7 @@ TEST_F(AtTheLinuxConsole, SpeakerIsOffHoweverTheRunEnds) {
         {"Ctrl-C", "", 255},
         {"SIGTERM", "kill -TERM $PID", 143},
         {"SIGHUP", "kill -HUP $PID", 129},
+        {"SIGQUIT", "kill -QUIT $PID", 131},
         {"SIGKILL", "kill -KILL $PID", 137},
         // The controlling process leaves: the kernel hangs the console up, and every call
         // on it fails from then on.
