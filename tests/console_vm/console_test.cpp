@@ -375,20 +375,22 @@ TEST_F(AtTheLinuxConsole, PCSpeakerSoundedTheCreatorsTonesInOrder) {
         const long found = findTone(waves, at, hz, 0.03);
         EXPECT_GE(found, 0) << what << ": no " << hz << " Hz tone after half-wave " << at;
         if (found >= 0)
-            at = found + 16;
+            at = found + 12;
     };
-    // A buzz's tones last 10 ms, shorter than most of their half-waves: it shows as the
-    // first half-waves of its 80 and 120 Hz tones, then the 40, 20 and 40 Hz tones as one
-    // high stretch of about 30 ms.
-    auto buzz = [&](const std::string& what) {
-        for (double ms : {6.25, 4.17}) {
-            const long found = findHalfWave(waves, at, ms, 0.08);
-            EXPECT_GE(found, 0) << what << ": no half-wave of " << ms << " ms after " << at;
-            at = found >= 0 ? found + 1 : at;
-        }
-        const long found = findHalfWave(waves, at, 25, 0, true);
-        EXPECT_GE(found, 0) << what << ": no stretch of the 40, 20 and 40 Hz tones after " << at;
+    // A buzz's tones last 10 ms, shorter than most of their half-waves, and a half-wave of
+    // one runs into the next where both are high. What always shows: the low half-wave of
+    // each 120 Hz tone, and between the two the 40, 20 and 40 Hz tones as one high stretch
+    // of about 30 ms.
+    auto halfWave = [&](double ms, bool atLeast, const std::string& what) {
+        const long found = findHalfWave(waves, at, ms, atLeast ? 0 : 0.08, atLeast);
+        EXPECT_GE(found, 0) << what << ": no half-wave of " << (atLeast ? "at least " : "") << ms
+                            << " ms after half-wave " << at;
         at = found >= 0 ? found + 1 : at;
+    };
+    auto buzz = [&](const std::string& what) {
+        halfWave(4.17, false, what + ", its first 120 Hz tone");
+        halfWave(25, true, what + ", its 40, 20 and 40 Hz tones");
+        halfWave(4.17, false, what + ", its last 120 Hz tone");
     };
     for (const Locale& locale : locales) {
         const std::string run = std::string("not found in ") + locale.name;

@@ -6,6 +6,7 @@
 
 #include "cp437_glyphs.h"
 #include "render_targets.h"
+#include "utf8_text.h"
 
 namespace {
 
@@ -20,32 +21,9 @@ const std::map<char32_t, uint8_t>& byteOfGlyph() {
     return bytes;
 }
 
-std::vector<char32_t> codePoints(const std::string& utf8) {
-    std::vector<char32_t> out;
-    for (size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-        for (int k = 1; k < length && i + static_cast<size_t>(k) < utf8.size(); ++k)
-            c = c << 6 | (static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]) & 0x3F);
-        out.push_back(c);
-        i += static_cast<size_t>(length);
-    }
-    return out;
-}
-
 std::string utf8Of(char32_t c) {
     std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    appendUtf8(out, c);
     return out;
 }
 
@@ -107,7 +85,7 @@ testing::AssertionResult consoleShows(const ConsoleScreen& s, const ExpectedScre
     std::ostringstream faults;
     int faultCount = 0;
     for (int row = 1; row <= 25; ++row) {
-        std::vector<char32_t> text = codePoints(want.rows[static_cast<size_t>(row - 1)]);
+        std::u32string text = decodeUtf8(want.rows[static_cast<size_t>(row - 1)]);
         text.resize(80, U' ');
         for (int column = 1; column <= 80; ++column) {
             const ConsoleCell& got = s.cell(column, row);

@@ -23,9 +23,12 @@ long findTone(const std::vector<HalfWave>& waves, long from, int hz, double tole
     for (long i = from < 0 ? 0 : from; i + count <= n; ++i) {
         double total = 0;
         bool sounding = true;
+        // Every half-wave near the tone's own, so that a stretch across the end of one tone
+        // and the start of the next never passes for a tone between the two.
         for (long k = i; k < i + count && sounding; ++k) {
-            sounding = waves[static_cast<size_t>(k)].sign != 0;
-            total += waves[static_cast<size_t>(k)].ms;
+            const HalfWave& w = waves[static_cast<size_t>(k)];
+            sounding = w.sign != 0 && std::abs(w.ms - half) <= 0.25 * half;
+            total += w.ms;
         }
         if (sounding && std::abs(total / count - half) <= tolerance * half)
             return i;

@@ -17,9 +17,10 @@ struct HalfWave {
 std::vector<HalfWave> halfWaves(const WavData& wav);
 
 // The first place at or after from where `count` half-waves in a row last, on average, half
-// a period of hz to within tolerance (0.03 for 3 %); -1 when there is none.
+// a period of hz to within tolerance (0.03 for 3 %), each of them within a quarter of it; -1
+// when there is none.
 long findTone(const std::vector<HalfWave>& waves, long from, int hz, double tolerance,
-              int count = 16);
+              int count = 12);
 // The first half-wave at or after from that lasts ms to within tolerance, or at least ms
 // when atLeast; -1 when there is none.
 long findHalfWave(const std::vector<HalfWave>& waves, long from, double ms, double tolerance,
