@@ -20,6 +20,8 @@ int pitCount(int hz) {
 }
 
 int consoleSpeakerDescriptor(const ConsoleSoundCalls& calls) {
+    if (!calls.hasToneDevice())
+        return -1;
     for (int fd : {1, 2, 0}) {
         // Turning the speaker off is the probe: it changes nothing a keeper could hear.
         if (calls.keyboardType(fd) == 0 && calls.setSound(fd, 0) == 0)

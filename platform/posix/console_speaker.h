@@ -4,6 +4,9 @@
 #pragma once
 
 struct ConsoleSoundCalls {
+    // Whether the kernel has a device that sounds the console's tones (the PC speaker's
+    // driver, pcspkr). Without one the console takes every tone and sounds nothing.
+    bool (*hasToneDevice)();
     // KDGKBTYPE: 0 where fd is a Linux virtual console.
     int (*keyboardType)(int fd);
     // KIOCSOUND: the tone of the timer's count, 0 for off; 0 on success.
@@ -19,10 +22,11 @@ struct ConsoleSoundCalls {
 constexpr int pitHz = 1193180;
 int pitCount(int hz);
 
-// The terminal descriptor whose console speaker the run may drive: the first of standard
-// output, standard error and standard input that is a virtual console and takes the speaker's
-// off (the console is the run's controlling terminal, or the run may configure terminals);
-// -1 where none does, and the tones go to the sound system instead.
+// The terminal descriptor whose console speaker the run may drive: where the kernel has a
+// tone device, the first of standard output, standard error and standard input that is a
+// virtual console and takes the speaker's off (the console is the run's controlling
+// terminal, or the run may configure terminals); -1 where none does, and the tones go to
+// the sound system instead.
 int consoleSpeakerDescriptor(const ConsoleSoundCalls& calls);
 
 // Nothing sounds for longer than this past the moment the run last told the console to

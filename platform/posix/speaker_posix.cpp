@@ -2,15 +2,20 @@
 // console that lets it drive the speaker, ALSA everywhere else (X terminals, ssh,
 // multiplexers, a console that refuses). The choice is made with the first tone and kept
 // until the speaker is closed.
+#include <glob.h>
+#include <linux/input-event-codes.h>
 #include <linux/kd.h>
 #include <sys/ioctl.h>
 
-#include <cerrno>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <string>
 
 #include "console_speaker.h"
 #include "speaker.h"
 #include "speaker_alsa.h"
+#include "tty_signals.h"
 
 namespace {
 
@@ -18,6 +23,24 @@ enum class Speaker { unchosen, console, alsa };
 
 Speaker chosen = Speaker::unchosen;
 ConsoleSpeaker console;
+
+// An input device whose sound capabilities (a hexadecimal bitmap, its lowest word last)
+// hold SND_TONE.
+bool hasToneDevice() {
+    glob_t found{};
+    bool tone = false;
+    if (glob("/sys/class/input/input*/capabilities/snd", 0, nullptr, &found) == 0) {
+        for (size_t i = 0; i < found.gl_pathc && !tone; ++i) {
+            std::ifstream in(found.gl_pathv[i]);
+            std::string word, last;
+            while (in >> word)
+                last = word;
+            tone = !last.empty() && (std::strtoul(last.c_str(), nullptr, 16) & 1u << SND_TONE);
+        }
+    }
+    globfree(&found);
+    return tone;
+}
 
 int keyboardType(int fd) {
     char type = 0;
@@ -34,12 +57,16 @@ int timedTone(int fd, int count, int ms) {
     return ioctl(fd, KDMKTONE, length << 16 | static_cast<unsigned long>(count));
 }
 
+// A signal that ends the run may come between two slices of a pause, where no sleep is
+// there for it to cut short: looked at before each slice, it waits one slice at most.
 bool sleepMs(int ms) {
+    if (givingBackNoted())
+        return false;
     timespec duration{ms / 1000, static_cast<long>(ms % 1000) * 1000000};
     return clock_nanosleep(CLOCK_MONOTONIC, 0, &duration, nullptr) == 0;
 }
 
-const ConsoleSoundCalls linuxConsole{keyboardType, setSound, timedTone, sleepMs};
+const ConsoleSoundCalls linuxConsole{hasToneDevice, keyboardType, setSound, timedTone, sleepMs};
 
 } // namespace
 

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -188,10 +189,17 @@ std::string machineSkipReason() {
     utsname name{};
     if (uname(&name) != 0 || std::string(name.machine) != "x86_64")
         return "the test machine is an amd64 PC under qemu-system-x86_64, and this is not amd64";
-    if (access(qemuPath, X_OK) != 0)
-        return "qemu-system-x86_64 is not installed (Debian: qemu-system-x86)";
-    if (access("/bin/busybox", X_OK) != 0)
-        return "busybox is not installed (Debian: busybox-static)";
+    struct Needed {
+        const char* path;
+        const char* package;
+    };
+    const Needed needed[] = {{qemuPath, "qemu-system-x86"},
+                             {"/bin/busybox", "busybox-static"},
+                             {"/sbin/depmod", "kmod"},
+                             {"/bin/cpio", "cpio"}};
+    for (const Needed& n : needed)
+        if (access(n.path, X_OK) != 0)
+            return std::string(n.path) + " is not installed (Debian: " + n.package + ")";
     return "";
 }
 

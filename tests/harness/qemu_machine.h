@@ -49,7 +49,8 @@ struct GuestResult {
     std::string output;
 };
 
-// Why the machine cannot run here (not amd64, no qemu-system-x86_64, no busybox), or "".
+// Why the machine cannot run here (not amd64, no qemu-system-x86_64, or a tool the image
+// is made with missing: busybox, kmod, cpio), or "".
 std::string machineSkipReason();
 
 // Builds the image and boots it; true once the agent answers.

@@ -13,6 +13,7 @@ namespace {
 
 // What the stand-in console does, and every call made to it, as text.
 struct FakeConsole {
+    bool toneDevice = true;     // the kernel has the PC speaker's driver
     std::set<int> consoles;     // descriptors that answer KDGKBTYPE
     std::set<int> soundRefused; // descriptors that refuse the speaker (KIOCSOUND fails)
     bool hungUp = false;        // every call fails from now on
@@ -20,6 +21,10 @@ struct FakeConsole {
 };
 FakeConsole fake;
 
+bool hasToneDevice() {
+    fake.calls.push_back("device");
+    return fake.toneDevice;
+}
 int keyboardType(int fd) {
     fake.calls.push_back("type " + std::to_string(fd));
     return !fake.hungUp && fake.consoles.contains(fd) ? 0 : -1;
@@ -37,7 +42,7 @@ bool sleepMs(int ms) {
     fake.calls.push_back("sleep " + std::to_string(ms));
     return true;
 }
-const ConsoleSoundCalls calls{keyboardType, setSound, timedTone, sleepMs};
+const ConsoleSoundCalls calls{hasToneDevice, keyboardType, setSound, timedTone, sleepMs};
 
 class ConsoleSpeakerRules : public testing::Test {
   protected:
@@ -49,6 +54,7 @@ TEST_F(ConsoleSpeakerRules, TheFirstConsoleThatTakesTheSpeakersOffIsChosen) {
         std::set<int> consoles;
         std::set<int> refused;
         int chosen;
+        bool toneDevice = true;
     };
     const Case cases[] = {
         {{0, 1, 2}, {}, 1},
@@ -57,16 +63,24 @@ TEST_F(ConsoleSpeakerRules, TheFirstConsoleThatTakesTheSpeakersOffIsChosen) {
         {{}, {}, -1},               // an X terminal, ssh, a multiplexer: no virtual console
         {{0, 1, 2}, {0, 1, 2}, -1}, // not its controlling terminal, no right to configure it
         {{0, 1, 2}, {1}, 2},
+        // No PC speaker driver (a Raspberry Pi, pcspkr not loaded): the console would take
+        // the tones and sound none; the consoles are not even asked.
+        {{0, 1, 2}, {}, -1, false},
     };
     for (const Case& c : cases) {
         fake = FakeConsole{};
         fake.consoles = c.consoles;
         fake.soundRefused = c.refused;
+        fake.toneDevice = c.toneDevice;
         EXPECT_EQ(consoleSpeakerDescriptor(calls), c.chosen)
             << "consoles " << c.consoles.size() << ", refused " << c.refused.size();
         // The only sound call on the way is the off.
         for (const std::string& call : fake.calls)
-            EXPECT_TRUE(call.starts_with("type ") || call.ends_with(" 0")) << call;
+            EXPECT_TRUE(call == "device" || call.starts_with("type ") || call.ends_with(" 0"))
+                << call;
+        if (!c.toneDevice) {
+            EXPECT_EQ(fake.calls, std::vector<std::string>{"device"});
+        }
     }
 }
 
