@@ -107,8 +107,10 @@ struct Shares {
     ShareServer smb, nfs;
     // The same folder served again, Samba taking the system's leases (kernel oplocks): /k.
     ShareServer kernelOplocksSmb;
-    std::string noMachine, noSmb, noNfs; // why not, or empty
-    std::string served;                  // the folder shared
+    std::string noMachine, noSmb, noNfs; // why none can run here (a skip), or empty
+    // Why what should have run did not (a failure), or empty.
+    std::string machineFailed, smbFailed, nfsFailed;
+    std::string served; // the folder shared
 };
 Shares shares;
 
@@ -143,10 +145,10 @@ class SharesEnvironment : public testing::Environment {
             (!startSmbServer(s.smb, o.workDir + "/servers/smb", s.served, "", why) ||
              !startSmbServer(s.kernelOplocksSmb, o.workDir + "/servers/smb-kernel-oplocks",
                              s.served, "  kernel oplocks = yes\n", why)))
-            s.noSmb = "smbd did not start: " + why;
+            s.smbFailed = "smbd did not start: " + why;
         s.noNfs = nfsServerUnavailable();
         if (s.noNfs.empty() && !startNfsServer(s.nfs, o.workDir + "/servers/nfs", s.served, why))
-            s.noNfs = "NFS-Ganesha did not start: " + why;
+            s.nfsFailed = "NFS-Ganesha did not start: " + why;
         o.image.files = {programPath("creator") + ":/bin/creator",
                          programPath("viewer") + ":/bin/viewer",
                          toolPath("share_peer") + ":/bin/share_peer",
@@ -164,7 +166,7 @@ class SharesEnvironment : public testing::Environment {
         o.memoryMb = 512;
         const testing::AssertionResult started = startMachine(s.machine, o);
         if (!started) {
-            s.noMachine = std::string("the machine did not start: ") + started.message();
+            s.machineFailed = std::string("the machine did not start: ") + started.message();
             return;
         }
         std::printf("network-share: boot %.1f s\n", s.machine.bootSeconds);
@@ -175,10 +177,12 @@ class SharesEnvironment : public testing::Environment {
                          runInGuest(s.machine, "dmesg | tail -n 20").output;
         };
         if (s.noSmb.empty())
-            mountAll(s.noSmb, cifsMount("/a", s.smb.port) + " && " + cifsMount("/b", s.smb.port) +
-                                  " && " + cifsMount("/k", s.kernelOplocksSmb.port));
+            mountAll(s.smbFailed, cifsMount("/a", s.smb.port) + " && " +
+                                      cifsMount("/b", s.smb.port) + " && " +
+                                      cifsMount("/k", s.kernelOplocksSmb.port));
         if (s.noNfs.empty())
-            mountAll(s.noNfs, nfsMount("/na", s.nfs.port) + " && " + nfsMount("/nb", s.nfs.port));
+            mountAll(s.nfsFailed,
+                     nfsMount("/na", s.nfs.port) + " && " + nfsMount("/nb", s.nfs.port));
     }
     void TearDown() override {
         stopMachine(shares.machine);
@@ -197,10 +201,11 @@ struct Protocol {
     const char* nodeB;
     bool locksEnforced;
     std::string Shares::*unavailable;
+    std::string Shares::*failed;
 };
 
-const Protocol smb{"smb", "/a", "/b", true, &Shares::noSmb};
-const Protocol nfs{"nfs", "/na", "/nb", false, &Shares::noNfs};
+const Protocol smb{"smb", "/a", "/b", true, &Shares::noSmb, &Shares::smbFailed};
+const Protocol nfs{"nfs", "/na", "/nb", false, &Shares::noNfs, &Shares::nfsFailed};
 
 void PrintTo(const Protocol& p, std::ostream* os) {
     *os << p.name;
@@ -217,6 +222,8 @@ class ShareCase : public testing::Test {
             GTEST_SKIP() << "no test machine here: " << shares.noMachine;
         if (!(shares.*p.unavailable).empty())
             GTEST_SKIP() << "no " << p.name << " server here: " << shares.*p.unavailable;
+        ASSERT_EQ(shares.machineFailed, "");
+        ASSERT_EQ(shares.*p.failed, "");
         const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
         folder = std::string(info->test_suite_name()) + "." + info->name();
         for (char& c : folder)
