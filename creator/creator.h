@@ -19,9 +19,10 @@ extern std::string creditText;   // shown in the footer box, at most 65 characte
 extern std::string bannerCredit; // row 6 of the banner, 37 characters
 extern std::string attitudeWord; // the creator's word for the raider's attitude
 
-// The exit status when another program holds slot 1 still after the creator's wait: no
-// error number of the system's, nor 128 + a signal.
-constexpr int slotInUseStatus = 200;
+// The exit status when another program holds slot 1 still after the creator's wait, or its
+// lock refused the read or the write before anything was written: no error number of the
+// system's, nor 128 + a signal.
+constexpr int slotInUseStatus = ioHeldElsewhere;
 
 // The longest credit the footer box takes.
 constexpr size_t creditTextCapacity = 65;

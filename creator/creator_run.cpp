@@ -97,6 +97,7 @@ uint16_t writeBack() {
         moveCursor(21, 11);
         playWriteErrorFirstTone();
         writeText(error == ioChangedMeanwhile ? "****  Another program changed slot 1  ****"
+                  : error == ioHeldElsewhere  ? "****  Slot 1 held by another program  ****"
                                               : "****  Error writing new VORNAKIL.DAT  ****");
         writeLine();
         playWriteErrorRestTones();
@@ -130,6 +131,15 @@ int rewriteSlotOne() {
     seekSlot(dataFile, slot);
     checkIo(seekSlotOneAt);
     readRecord(dataFile, record);
+    // A lock the system enforces (Windows, an SMB share) refused the read itself: there is
+    // no record to make a raider of, and nothing is written.
+    if (dataFile.readHeldElsewhere) {
+        centreOnRow(lineRow, "Slot 1 is in use by another program: nothing written");
+        unlockSlot(dataFile, slot);
+        closeDataFile(dataFile);
+        ioResult();
+        return slotInUseStatus;
+    }
     checkIo(readSlotOneAt);
     oldRecord = record;
 

@@ -26,8 +26,9 @@ struct VornakilFile {
     // The last writeRecord's own write or sync failed (an error or a short count), so part
     // of the record may be in the file.
     bool writeMayBeTorn = false;
-    // The last readRecord was refused because another program locks the slot (Windows keeps
-    // such locks; POSIX systems leave them to the programs that take them).
+    // The last readRecord was refused because another program locks the slot (Windows and
+    // SMB servers enforce such locks; local POSIX file systems and NFS leave them to the
+    // programs that take them).
     bool readHeldElsewhere = false;
 };
 
@@ -42,10 +43,15 @@ constexpr uint16_t ioLinkRefused = 102;
 // Another program holds a lease on the file and has been asked to give it up: an open a
 // moment later may succeed.
 constexpr uint16_t ioLeaseHeld = 104;
+// Another program holds the slot with a lock the system enforces (Windows, an SMB share), and
+// the write was refused before its first byte: nothing written. Outside the system's error
+// numbers.
+constexpr uint16_t ioHeldElsewhere = 200;
 // Every call of a write succeeded, yet the record read back is another: some other program
 // wrote the slot meanwhile. Also a write into a slot the file no longer holds whole, or into
 // a file the name no longer leads to (the game saved a new file over it), which is not made
-// or is lost. Outside the system's error numbers.
+// or is lost; and a write that another program's enforced lock refused once part of it had
+// gone, or whose read-back such a lock refused. Outside the system's error numbers.
 constexpr uint16_t ioChangedMeanwhile = 201;
 
 // Opens the existing data file in the current directory; never creates it. Only a

@@ -1,6 +1,7 @@
-// The tone speaker: a square wave through the sound system, and pauses that keep time
-// with it. The sound system is opened on the first tone only; without one, tones are
-// silent and pauses sleep.
+// The tone speaker: a square wave through the sound system, or on Linux the PC speaker
+// itself where the run is at a virtual console that lets it drive the speaker; and pauses
+// that keep time with it. The speaker is chosen, and the sound system opened, on the first
+// tone only; without either, tones are silent and pauses sleep.
 #pragma once
 
 // Each tone starts at the beginning of its high half-wave. 18 Hz or less does nothing:

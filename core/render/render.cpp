@@ -89,6 +89,10 @@ void changePen(Painter& p, const Cell& c) {
     }
     // Bright colours as 90-97, never as bold, so no terminal shows them in a heavier face.
     if (needFg && (!pen.fgKnown || pen.fg != c.fg)) {
+        // The Linux console takes 90-97 as bold as well, which 30-37 leave on: a dark
+        // colour after a bright one turns the intensity back first.
+        if (pen.fgKnown && pen.fg >= 8 && c.fg < 8)
+            param(22);
         param((c.fg < 8 ? 30 : 90) + ansiColour(c.fg & 7));
         pen.fg = c.fg;
         pen.fgKnown = true;

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "file_primitives.h"
+#include "server_listing.h"
 
 namespace systemCall {
 
@@ -23,12 +24,22 @@ template <typename Call> static ssize_t unlessInterrupted(Call call) {
     return n;
 }
 
-static Moved moved(ssize_t n) {
+// An SMB share's server enforces the locks its clients take: a read or write of a range
+// another node (or another open on this one) holds is refused, and the cifs client answers
+// EACCES. On an open file little else gives it (an NFS server that no longer grants the
+// access), and that too is a read or write refused with nothing moved.
+Moved failedTransfer(uint32_t error) {
     Moved m;
+    m.error = static_cast<uint16_t>(error);
+    m.heldElsewhere = error == EACCES;
+    return m;
+}
+
+static Moved moved(ssize_t n) {
     if (n < 0)
-        m.error = static_cast<uint16_t>(errno);
-    else
-        m.bytes = static_cast<size_t>(n);
+        return failedTransfer(static_cast<uint32_t>(errno));
+    Moved m;
+    m.bytes = static_cast<size_t>(n);
     return m;
 }
 
@@ -130,10 +141,20 @@ uint16_t nameIdentity(const char* name, FileIdentity& id) {
     do
         result = stat(name, &st);
     while (result != 0 && errno == EINTR);
-    if (result == 0)
+    if (result == 0) {
         id = identityOf(st);
-    else if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP)
+        // A network share's client may still see the file another node renamed away.
+        Listed on = Listed::asLooked;
+        uint64_t listed = 0;
+        if (const int error = serverListing(name, st, on, listed))
+            return static_cast<uint16_t>(error);
+        if (on == Listed::otherFile)
+            id.file = listed;
+        else if (on == Listed::noFile)
+            id = {};
+    } else if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP) {
         return static_cast<uint16_t>(errno);
+    }
     return 0;
 }
 

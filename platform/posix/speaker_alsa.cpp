@@ -6,8 +6,8 @@
 // the device opened (frames = round(total ms * rate / 1000)), so durations never drift.
 // Before the first tone, and when the device cannot be opened, pauses sleep instead; a
 // device that failed is not tried again.
-// speakerClose lets the queued frames play out and releases the device.
-#include "speaker.h"
+// alsaClose lets the queued frames play out and releases the device.
+#include "speaker_alsa.h"
 
 #include <poll.h>
 
@@ -187,7 +187,7 @@ PlayResult playFrames(int64_t frames, int64_t* left) {
 
 } // namespace
 
-void speakerToneOn(int hz) {
+void alsaToneOn(int hz) {
     // Too low for the speaker: the call does nothing, so a tone already sounding goes on
     // and a silent speaker stays silent (and the device is not opened for it).
     if (hz <= highestSilentHz)
@@ -198,11 +198,11 @@ void speakerToneOn(int hz) {
     wavePhase = 0; // every tone starts at the beginning of its high half-wave
 }
 
-void speakerToneOff() {
+void alsaToneOff() {
     toneHz = 0;
 }
 
-void speakerPause(int ms) {
+void alsaPause(int ms) {
     if (ms <= 0)
         return;
     if (deviceState != DeviceState::open) {
@@ -221,7 +221,7 @@ void speakerPause(int ms) {
     }
 }
 
-void speakerClose() {
+void alsaClose() {
     if (pcm != nullptr) {
         alsa->pcmNonblock(pcm, 0);
         alsa->pcmDrain(pcm);

@@ -151,6 +151,13 @@ void writeRecord(VornakilFile& f, const VornakilRecord& r) {
         return filePrimitives.writeHere(f.handle, bytes + done, sizeof bytes - done);
     });
     f.position = start + static_cast<int64_t>(put.bytes);
+    // Another program holds the slot: a refused call stores nothing, so only the calls
+    // before it can have stored part of the record.
+    if (put.heldElsewhere) {
+        f.writeMayBeTorn = put.bytes > 0;
+        failIo(put.bytes > 0 ? ioChangedMeanwhile : ioHeldElsewhere);
+        return;
+    }
     if (put.error != 0 || put.bytes != sizeof bytes) {
         f.writeMayBeTorn = true;
         failIo(put.error != 0 ? put.error : ioShortWrite);
@@ -170,6 +177,12 @@ void writeRecord(VornakilFile& f, const VornakilRecord& r) {
         return filePrimitives.readAt(f.handle, stored + done, sizeof stored - done,
                                      start + static_cast<int64_t>(done));
     });
+    // The record is on disk, but another program holds the slot now: what it holds cannot
+    // be told, nor that it is still this run's.
+    if (got.heldElsewhere) {
+        failIo(ioChangedMeanwhile);
+        return;
+    }
     if (recordFailure(got.error))
         return;
     if (got.bytes != sizeof stored || std::memcmp(stored, bytes, sizeof stored) != 0) {
@@ -193,8 +206,9 @@ void putBackRecord(VornakilFile& f, int16_t slot, const VornakilRecord& old,
         return filePrimitives.readAt(f.handle, now + done, sizeof now - done,
                                      start + static_cast<int64_t>(done));
     });
-    // What the slot holds cannot be told: it is left as it is.
-    if (recordFailure(got.error))
+    // What the slot holds cannot be told: it is left as it is. Held by another program, it
+    // is that program's.
+    if (recordFailure(got.heldElsewhere ? ioChangedMeanwhile : got.error))
         return;
     if (got.bytes != sizeof now || !heldByOwnWrite(now, oldBytes, writtenBytes)) {
         failIo(ioChangedMeanwhile);

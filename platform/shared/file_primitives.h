@@ -62,6 +62,10 @@ uint16_t size(int handle, int64_t& bytes);
 Moved readHere(int handle, uint8_t* bytes, size_t size);
 Moved writeHere(int handle, const uint8_t* bytes, size_t size);
 Moved readAt(int handle, uint8_t* bytes, size_t size, int64_t offset);
+// What a read or write answers when the system refuses it with `error` (errno, or Windows'
+// error number): whether another program's lock on the range refused it is for the platform
+// to tell.
+Moved failedTransfer(uint32_t error);
 uint16_t sync(int handle);
 uint16_t reserve(int handle, int64_t start, int64_t length);
 RangeLock lockRange(int handle, int64_t start, int64_t length, bool exclusive);

@@ -7,7 +7,7 @@
 
 // What one call moved: the bytes (0 at the end of the file, or a write that stored
 // nothing), or the error of a call that failed. heldElsewhere: refused because another
-// program locks the range, which Windows enforces and POSIX systems do not.
+// program locks the range, which Windows and SMB servers enforce.
 struct Moved {
     size_t bytes = 0;
     uint16_t error = 0;

@@ -32,19 +32,19 @@ static OVERLAPPED at(int64_t offset) {
     return o;
 }
 
+Moved failedTransfer(uint32_t error) {
+    Moved m;
+    m.error = windowsIoError(error);
+    m.heldElsewhere = error == ERROR_LOCK_VIOLATION;
+    return m;
+}
+
 // The end of the file is no failure: it moves nothing.
 static Moved moved(BOOL ok, DWORD n) {
-    Moved m;
-    m.bytes = n;
-    if (!ok) {
-        const DWORD error = GetLastError();
-        m.bytes = 0;
-        if (error != ERROR_HANDLE_EOF) {
-            m.error = windowsIoError(error);
-            m.heldElsewhere = error == ERROR_LOCK_VIOLATION;
-        }
-    }
-    return m;
+    if (ok)
+        return {n, 0, false};
+    const DWORD error = GetLastError();
+    return error == ERROR_HANDLE_EOF ? Moved{} : failedTransfer(error);
 }
 
 uint16_t seekTo(int handle, int64_t offset) {

@@ -18,6 +18,12 @@
 #                   -a); installed by scripts/test as root
 #   s390xPackages   the s390x build of the core and its unit tests, under qemu; with
 #                   s390xUnpacked, unpacked rather than installed (scripts/lib/ports.sh)
+#   vmPackages      the console tests: a PC under qemu-system-x86_64 booting Debian's
+#                   kernel with an initramfs of busybox, the programs and the modules
+#                   (scripts/vm-image); amd64 only, installed by scripts/test as root
+#   sharePackages   the network-share tests, with vmPackages: this machine's smbd and
+#                   NFS-Ganesha serving the game folder to the PC's SMB and NFS clients;
+#                   installed by scripts/test as root
 #   needPackages PACKAGE...
 #                   returns when all are installed; installs the missing ones through
 #                   apt-get when run as root; otherwise says what to run as root and
@@ -48,6 +54,10 @@ armhfPackages=(crossbuild-essential-armhf qemu-user-static libc6:armhf libstdc++
 s390xPackages=(g++-s390x-linux-gnu qemu-user-static)
 # shellcheck disable=SC2034
 s390xUnpacked=(libvterm-dev:s390x libgtest-dev:s390x libgmock-dev:s390x)
+# shellcheck disable=SC2034
+vmPackages=(qemu-system-x86 busybox-static kmod cpio)
+# shellcheck disable=SC2034
+sharePackages=(samba nfs-ganesha nfs-ganesha-vfs)
 
 # Words folded into lines of at most 80 columns, continued with " \" and indented by four.
 foldCommand() {

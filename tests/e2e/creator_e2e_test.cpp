@@ -12,12 +12,13 @@
 
 #include "as_nobody.h"
 #include "creator_rows.h"
+#include "expected_screens.h"
 #include "pty_harness.h"
-#include "screen_text.h"
 #include "raider_fixture.h"
 #include "raider_words.h"
 #include "record.h"
 #include "scratch_dir.h"
+#include "screen_text.h"
 #include "wav_reader.h"
 
 namespace {
@@ -26,32 +27,7 @@ namespace fs = std::filesystem;
 
 // ---- Texts as the terminal shows them (UTF-8) ----
 
-const std::string doubleBar = repeated(37, "\u2550");
-const std::string singleBar37 = repeated(37, "\u2500");
-const std::string singleBar73 = repeated(73, "\u2500");
 const std::string errorLine = "****  Error writing new VORNAKIL.DAT  ****";
-
-// Columns a UTF-8 text takes, one for each character.
-int columnsOf(std::string_view text) {
-    int columns = 0;
-    for (char c : text)
-        columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return columns;
-}
-
-// Texts at their columns on one row, blanks between them and trailing blanks dropped.
-struct Placed {
-    int column;
-    std::string text;
-};
-std::string rowOf(std::initializer_list<Placed> parts) {
-    std::string row;
-    for (const Placed& p : parts) {
-        row.append(static_cast<size_t>(p.column - 1 - columnsOf(row)), ' ');
-        row += p.text;
-    }
-    return row;
-}
 
 // ---- The data file ----
 
@@ -208,39 +184,32 @@ class CreatorRun : public testing::Test {
 
     void expectNoTones() { EXPECT_FALSE(fs::exists(capturePath())) << "a tone sounded"; }
 
+    // The rows the screen sets and their colours, as the shared screen has them.
+    static void expectRowsAndColours(const PtySession& s, const ExpectedScreen& want,
+                                     const std::vector<int>& rows) {
+        for (int row : rows)
+            EXPECT_EQ(s.rowText(row), want.rows[static_cast<size_t>(row - 1)]) << "row " << row;
+        for (const ColourSpan& c : want.colours)
+            EXPECT_TRUE(coloured(s, c.row, c.first, c.last, c.fg, c.bg, c.blink));
+    }
+
     void expectBanner(const PtySession& s) {
-        EXPECT_EQ(s.rowText(1), rowOf({{21, "\u2554" + doubleBar + "\u2557"}}));
-        EXPECT_EQ(s.rowText(2), rowOf({{21, "\u2551   The Invincible Vornakil Creator   \u2551"}}));
-        EXPECT_EQ(s.rowText(3), rowOf({{21, "\u255F" + singleBar37 + "\u2562"}}));
-        EXPECT_EQ(s.rowText(4), rowOf({{21, "\u2551"}, {37, "Wibbix!"}, {59, "\u2551"}}));
-        EXPECT_EQ(s.rowText(5), s.rowText(3));
-        EXPECT_EQ(s.rowText(6), rowOf({{21, "\u2551   Forged for the keeper of sectors  \u2551"}}));
-        EXPECT_EQ(s.rowText(7), rowOf({{21, "\u255A" + doubleBar + "\u255D"}}));
-        EXPECT_TRUE(coloured(s, 2, 21, 21, 4, 0));
-        EXPECT_TRUE(coloured(s, 2, 22, 58, 1, 7));
-        EXPECT_TRUE(coloured(s, 4, 36, 44, 4, 0, true));
-        EXPECT_TRUE(coloured(s, 4, 45, 59, 4, 0));
-        EXPECT_TRUE(coloured(s, 6, 22, 58, 1, 7));
+        ExpectedScreen want;
+        want.rows.assign(25, "");
+        addCreatorBanner(want);
+        expectRowsAndColours(s, want, {1, 2, 3, 4, 5, 6, 7});
     }
 
     // The footer box from column, its ┤ under ┐ and over ┘, and the cleared row below.
     void expectFooterBox(const PtySession& s, int column, int topRow) {
+        ExpectedScreen want;
+        want.rows.assign(25, "");
+        addCreatorFooterBox(want, column, topRow);
+        expectRowsAndColours(s, want, {topRow, topRow + 1, topRow + 2, topRow + 3});
         const int right = column + 74;
-        EXPECT_EQ(s.rowText(topRow), rowOf({{column, "\u250C" + singleBar73 + "\u2510"}}));
-        EXPECT_EQ(s.rowText(topRow + 1),
-                  rowOf({{column, "\u251C  The Invincible Vornakil Creator * Remakes raider 1 of "
-                                  "VORNAKIL.DAT     \u2524"}}));
-        EXPECT_EQ(s.rowText(topRow + 2), rowOf({{column, "\u2514" + singleBar73 + "\u2518"}}));
         EXPECT_EQ(s.cell(right, topRow).ch, U'\u2510');
         EXPECT_EQ(s.cell(right, topRow + 1).ch, U'\u2524');
         EXPECT_EQ(s.cell(right, topRow + 2).ch, U'\u2518');
-        EXPECT_TRUE(coloured(s, topRow, column, right, 9, 0));
-        EXPECT_TRUE(coloured(s, topRow + 1, column, column, 9, 0));
-        EXPECT_TRUE(coloured(s, topRow + 1, column + 1, right - 1, 4, 7));
-        EXPECT_TRUE(coloured(s, topRow + 1, right, right, 9, 0));
-        EXPECT_TRUE(coloured(s, topRow + 2, column, right, 9, 0));
-        EXPECT_EQ(s.rowText(topRow + 3), "");
-        EXPECT_TRUE(coloured(s, topRow + 3, 1, 80, 11, 0));
     }
 
     // The only changes are to bytes 70 to 139; the names keep their old tails.
@@ -345,16 +314,10 @@ TEST_F(CreatorRun, FileThatCannotBeOpenedTakesTheNotFoundPath) {
         PtySession s;
         ASSERT_TRUE(start(s));
         EXPECT_EQ(s.waitForExit(), 1) << s.dump();
-        expectBanner(s);
-        EXPECT_EQ(s.rowText(8), "");
-        EXPECT_EQ(s.rowText(9), rowOf({{28, "VORNAKIL.DAT  not found!"}}));
-        EXPECT_EQ(s.rowText(10), rowOf({{28, "------> Halting! <------"}}));
-        EXPECT_TRUE(coloured(s, 9, 28, 51, 15, 0));
-        EXPECT_TRUE(coloured(s, 10, 28, 51, 15, 0));
-        EXPECT_EQ(s.rowText(11), "");
-        expectFooterBox(s, 2, 12);
-        for (int row = 16; row <= 25; ++row)
-            EXPECT_EQ(s.rowText(row), "") << "row " << row;
+        std::vector<int> everyRow;
+        for (int row = 1; row <= 25; ++row)
+            everyRow.push_back(row);
+        expectRowsAndColours(s, creatorNotFoundScreen(), everyRow);
         expectTones(joined({alarm, buzz, buzz}));
         EXPECT_EQ(std::distance(fs::directory_iterator(work), {}), entriesBefore)
             << "a file was created";

@@ -10,44 +10,29 @@
 #include <vector>
 
 #include "as_nobody.h"
+#include "expected_screens.h"
 #include "pty_harness.h"
 #include "raider_fixture.h"
 #include "raider_words.h"
 #include "record.h"
 #include "scratch_dir.h"
+#include "screen_text.h"
 #include "viewer_rows.h"
 
 namespace {
 
 constexpr int white = 15;
-constexpr int lightGrey = 7;
 constexpr int black = 0;
-constexpr int blue = 1;
 
-const std::string prompt = "      Enter Command - [+ - Q] ";
+const std::string& prompt = viewerPrompt;
 
 VTermKey functionKey(int n) {
     return static_cast<VTermKey>(VTERM_KEY_FUNCTION(n));
 }
-
-// Slot 0 is a record of its own that must never show.
-const Raider slotZero{"Slot Zero Never Shown", "Hidden", 77, 1, 1, 1, 1, 1, 1, 1, 1};
+const Raider& slotZero = viewerSlotZero;
 
 std::string fileOf(const std::vector<Raider>& raiders) {
-    std::string bytes = recordBytes(slotZero);
-    for (const Raider& r : raiders)
-        bytes += recordBytes(r);
-    return bytes;
-}
-
-// Four raiders, each with its own name, so every page tells which slot was read.
-std::vector<Raider> fourRaiders() {
-    return {
-        {"Grak", "Blood Moon", 123, 5000, -200, 3, 456, -15, 24, -11, 2},
-        {"Second", "Two", 2, 2, 2, 2, 2, 2, 2, 2, 1},
-        {"Third", "Three", 3, 3, 3, 3, 3, 3, 3, 3, 4},
-        {"Fourth", "Four", 4, 4, 4, 4, 4, 4, 4, 4, 7},
-    };
+    return viewerFileOf(raiders);
 }
 
 // A file of many records, each named after its slot.
@@ -136,41 +121,13 @@ TEST_F(ViewerRun, FirstPageOfAKnownFileCellByCell) {
     ASSERT_TRUE(start(s));
     ASSERT_TRUE(waitForPage(s, 1, 4));
 
-    std::vector<std::string> expected = viewerBannerRows();
-    expected.insert(expected.end(), {
-                                        "      Vornakil Record No. 1 of 4",
-                                        "",
-                                        "    Vornakil Name.. : Grak",
-                                        "    Ship's Name.... : Blood Moon",
-                                        "    Location....... : 123",
-                                        "    Fighters....... : 5000",
-                                        "    Shields........ : -200",
-                                        "    Corbomite...... : 3",
-                                        "    Destination.... : 456",
-                                        "    #1 Grudge...... : -15",
-                                        "    #2 Grudge...... : 24",
-                                        "    #3 Grudge...... : -11",
-                                        "    Attitude....... : 2 - Bloodhunt!",
-                                        "",
-                                        prompt,
-                                    });
-    expected.resize(25);
-    for (int row = 1; row <= 25; ++row) {
-        // Banner rows hold 39 glyphs of several bytes each: pad by glyph count.
-        std::string want = expected[row - 1];
-        const size_t glyphs = row <= 7 ? 39 : want.size();
-        want.append(80 - glyphs, ' ');
-        EXPECT_EQ(s.rowText(row, true), want) << "row " << row;
-    }
-    for (int row = 1; row <= 25; ++row) {
-        for (int col = 1; col <= 80; ++col) {
-            if (row <= 7 && col <= 39)
-                expectColours(s, col, row, white, blue);
-            else if (row <= 7 || row == 9 || row == 21 || row >= 23)
-                expectColours(s, col, row, lightGrey, black); // as the clear screen left it
-            else
-                expectColours(s, col, row, white, black);
-        }
+    const ExpectedScreen want = viewerFirstPageOfFourRaiders();
+    for (int row = 1; row <= 25; ++row)
+        EXPECT_EQ(s.rowText(row, true), upTo(want.rows[row - 1], 80)) << "row " << row;
+    for (const ColourSpan& span : want.colours) {
+        ASSERT_FALSE(span.blink);
+        for (int col = span.first; col <= span.last; ++col)
+            expectColours(s, col, span.row, span.fg, span.bg);
     }
     EXPECT_EQ(s.cursor(), (TermPos{31, 22}));
 

@@ -2,12 +2,14 @@
 // box, the statistics screen and the write-back.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
 #include "console.h"
 #include "creator.h"
 #include "data_file.h"
+#include "file_primitives.h"
 #include "raider_fixture.h"
 #include "raider_words.h"
 #include "scratch_dir.h"
@@ -309,6 +311,79 @@ TEST_F(WriteBack, FailedSeekShowsTheErrorLineAndGivesTheError) {
     EXPECT_TRUE(coloured(11, 21, 62, 11, 0));
     EXPECT_EQ(screen().column, 1);
     EXPECT_EQ(screen().row, 12);
+    EXPECT_EQ(readFileBytes(dataPath()), original);
+}
+
+// Another program's lock that the system enforces (Windows, an SMB share) refuses a read or
+// write of the run: the platform's own answer, as its calls give it.
+#ifdef _WIN32
+constexpr uint32_t lockedRangeError = 33; // ERROR_LOCK_VIOLATION
+#else
+constexpr uint32_t lockedRangeError = EACCES; // as the cifs client answers
+#endif
+Moved refusedAsHeld(int, uint8_t*, size_t) {
+    return systemCall::failedTransfer(lockedRangeError);
+}
+Moved writeRefusedAsHeld(int, const uint8_t*, size_t) {
+    return systemCall::failedTransfer(lockedRangeError);
+}
+Moved readBackRefusedAsHeld(int, uint8_t*, size_t, int64_t) {
+    return systemCall::failedTransfer(lockedRangeError);
+}
+
+// The write refused before its first byte: nothing written, 200 and its line; the read-back
+// refused once the record is written: 201 and its line.
+TEST_F(WriteBack, AWriteOrReadBackRefusedByAnotherProgramsLockSaysWhich) {
+    struct Case {
+        void (*refuse)(FilePrimitives&);
+        uint16_t status;
+        std::string line;
+        bool written;
+    };
+    const Case cases[] = {
+        {[](FilePrimitives& p) { p.writeHere = writeRefusedAsHeld; }, 200,
+         "****  Slot 1 held by another program  ****", false},
+        {[](FilePrimitives& p) { p.readAt = readBackRefusedAsHeld; }, 201,
+         "****  Another program changed slot 1  ****", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        writeFileBytes(dataPath(), original);
+        const FilePrimitives saved = filePrimitives;
+        openDataFile(creator::dataFile, FileAccess::readWrite);
+        creator::slot = 1;
+        seekSlot(creator::dataFile, creator::slot);
+        readRecord(creator::dataFile, creator::record);
+        ASSERT_EQ(ioResult(), 0);
+        creator::oldRecord = creator::record;
+        assignShortString(creator::record.name, "Kaldo The Hunter");
+        fillScreen();
+        c.refuse(filePrimitives);
+        const uint16_t status = creator::writeBack();
+        filePrimitives = saved;
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(rowBytes(screen(), 11), repeated(20, 'x') + c.line + repeated(18, 'x'));
+        std::string expected = original;
+        if (c.written)
+            expected.replace(70, recordSize, recordBytes(creator::record));
+        EXPECT_EQ(readFileBytes(dataPath()), expected);
+        EXPECT_FALSE(creator::dataFile.isOpen);
+    }
+}
+
+// The read of slot 1 refused: there is no record to make a raider of.
+TEST_F(WriteBack, AReadOfSlotOneRefusedByAnotherProgramsLockEndsWith200) {
+    const FilePrimitives saved = filePrimitives;
+    filePrimitives.readHere = refusedAsHeld;
+    fillScreen();
+    const int status = creator::rewriteSlotOne();
+    filePrimitives = saved;
+    EXPECT_EQ(status, 200);
+    EXPECT_NE(rowBytes(screen(), 8).find("Slot 1 is in use by another program: nothing written"),
+              std::string::npos)
+        << rowBytes(screen(), 8);
+    EXPECT_TRUE(untouched(9));
+    EXPECT_FALSE(creator::dataFile.isOpen);
     EXPECT_EQ(readFileBytes(dataPath()), original);
 }
 

@@ -40,6 +40,7 @@ struct FakeFile {
     std::vector<int> readCalls;
     bool readHeldElsewhere = false;
     bool readBackHeldElsewhere = false;
+    int writeHeldAtCall = 0; // the write call, counted from 1, that another program's lock refuses
     std::function<void(FakeFile&)> duringSync; // another program, while the record syncs
     // Another program, while the name is looked up and while the write's room is made sure of.
     std::function<void(FakeFile&)> duringNameLookUp, duringReserve;
@@ -106,6 +107,8 @@ Moved fakeReadHere(int, uint8_t* bytes, size_t size) {
 Moved fakeWriteHere(int, const uint8_t* bytes, size_t size) {
     if (++fake.writes == 1 && fake.firstWriteSaysWithoutStoring > 0)
         return {fake.firstWriteSaysWithoutStoring, 0, false};
+    if (fake.writes == fake.writeHeldAtCall)
+        return {0, 33, true};
     const int n = next(fake.writeCalls, static_cast<int>(size));
     if (n < 0)
         return {0, static_cast<uint16_t>(-n), false};
@@ -265,8 +268,19 @@ const WriteCase writeCases[] = {
     // The record is on disk whole: it stays, though the run cannot say so.
     {"the read-back fails", [](FakeFile& f) { f.readBackError = 5; }, 5, false,
      SlotHolds::newRecord},
+    // Another program holds the slot with a lock the system enforces: what the slot holds
+    // cannot be told once the write has begun.
     {"the read-back is refused: another program locks the slot",
-     [](FakeFile& f) { f.readBackHeldElsewhere = true; }, 33, false, SlotHolds::newRecord},
+     [](FakeFile& f) { f.readBackHeldElsewhere = true; }, ioChangedMeanwhile, false,
+     SlotHolds::newRecord},
+    {"the write is refused: another program locks the slot",
+     [](FakeFile& f) { f.writeHeldAtCall = 1; }, ioHeldElsewhere, false, SlotHolds::oldRecord},
+    {"the write is refused after 30 bytes: another program locks the slot",
+     [](FakeFile& f) {
+         f.writeCalls = {30};
+         f.writeHeldAtCall = 2;
+     },
+     ioChangedMeanwhile, true, SlotHolds::eachByteOldOrNew},
     {"the file was cut short before the write",
      [](FakeFile& f) { f.bytes.resize(recordSize + 30); }, ioChangedMeanwhile, false,
      SlotHolds::anything},
@@ -349,7 +363,9 @@ TEST_P(WriteRecordRules, ReportsWhatTheSystemDidAndWhetherTheSlotMayBeTorn) {
     if (c.error == 0) {
         EXPECT_EQ(fake.position, 2 * recordSize) << "the write moves the position on";
     }
-    if (c.error == ioChangedMeanwhile && !fake.duringSync) {
+    // Another program's lock met once the write had begun is the other 201.
+    const bool heldOnceBegun = fake.readBackHeldElsewhere || fake.writeHeldAtCall > 1;
+    if (c.error == ioChangedMeanwhile && !fake.duringSync && !heldOnceBegun) {
         EXPECT_EQ(fake.writes, 0) << "a slot the file no longer holds whole was written";
     }
     if (fake.writes > 0) {
@@ -506,7 +522,15 @@ TEST_F(DataFileRules, APutBackThatCannotReadTheSlotLeavesItAsItIs) {
     EXPECT_EQ(ioResult(), 5);
     EXPECT_EQ(fake.writes, 0);
 
+    // Refused by another program's lock: the slot is that program's.
     fake.readBackError = 0;
+    fake.readBackHeldElsewhere = true;
+    putBackRecord(file, 1, newRaider(), raiderRecord({.name = "Other"}));
+    EXPECT_EQ(ioResult(), ioChangedMeanwhile);
+    EXPECT_EQ(fake.writes, 0);
+    EXPECT_EQ(fake.bytes.substr(recordSize, recordSize), written);
+
+    fake.readBackHeldElsewhere = false;
     fake.bytes.resize(recordSize + 30); // cut short by another program
     putBackRecord(file, 1, raiderRecord({.name = "Old"}), newRaider());
     EXPECT_EQ(ioResult(), ioChangedMeanwhile);

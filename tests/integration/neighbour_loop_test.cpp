@@ -39,6 +39,7 @@ constexpr size_t slotEnd = 140;
 // The creator's wait for slot 1.
 constexpr int slotWaitMs = 5000;
 constexpr int slotInUseStatus = 200;
+constexpr int changedMeanwhileStatus = 201;
 // Far beyond any run: a loop that gets here is not ending.
 constexpr int callLimit = 400;
 
@@ -81,6 +82,8 @@ const Row rows[] = {
     {"a signal interrupts the call", Neighbour::interrupts, false, always, ""},
     {"the disk fails from the call on", Neighbour::diskFailsFromHere, false, always, ""},
     {"SIGKILL", Neighbour::kills, false, killCanBeTried, "no SIGKILL here"},
+    {"another program's lock refuses the read or write", Neighbour::refusesAsHeld, false, always,
+     ""},
 };
 
 // A folder's entries: a file's bytes, or where a link leads.
@@ -388,6 +391,17 @@ std::vector<std::string> problemsOf(const Row& row, int call, const Outcome& r) 
     const bool lockedBeforeCreator = row.neighbour == Neighbour::locksSlotOne && n.acted &&
                                      std::find(n.calls.begin(), n.calls.begin() + (call - 1),
                                                "lockRange") == n.calls.begin() + (call - 1);
+    // A read or write refused because another program holds the range: the status says
+    // whether the write had begun (a refused call stores nothing).
+    if (row.neighbour == Neighbour::refusesAsHeld && n.acted) {
+        const auto refused = n.calls.begin() + (call - 1);
+        const bool writeBegun = std::find(n.calls.begin(), refused, "writeHere") != refused;
+        const int expected = writeBegun ? changedMeanwhileStatus : slotInUseStatus;
+        if (r.end.status != expected)
+            problems.push_back(n.calls[call - 1] +
+                               " refused as another program's lock refuses it: " + "status " +
+                               std::to_string(r.end.status) + ", not " + std::to_string(expected));
+    }
     if (lockedBeforeCreator && (r.end.status != slotInUseStatus || n.pausedMs != slotWaitMs))
         problems.push_back("slot 1 held by another program: status " +
                            std::to_string(r.end.status) + " after a wait of " +

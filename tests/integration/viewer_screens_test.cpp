@@ -2,6 +2,8 @@
 // set-up is done, so nothing reaches a terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -213,10 +215,19 @@ TEST_F(ViewerScreens, NamesAreShownAsStoredAndNeverBeyondTwentyFiveCharacters) {
     EXPECT_EQ(rowBytes(screen(), 11), padded("    Ship's Name.... : \x80\xC9\xFE ship"));
 }
 
-// Another program holds slot 1 with a lock the system keeps (as Windows does): the read is
-// refused, and the page says the slot is in use rather than show a record. The next page
-// reads it again. The system's calls are stand-ins: the file holds three records.
+// Another program holds slot 1 with a lock the system keeps (as Windows and an SMB share's
+// server do): a read is refused, and the page says the slot is in use rather than show a
+// record or part of one. The next page reads it again. The system's calls are stand-ins: the
+// file holds three records, read in pieces of at most 30 bytes, and the refusal is the
+// platform's own answer to the system's error for a locked range.
+#ifdef _WIN32
+constexpr uint32_t lockedRangeError = 33; // ERROR_LOCK_VIOLATION
+#else
+constexpr uint32_t lockedRangeError = EACCES; // as the cifs client answers
+#endif
 bool slotOneLocked = true;
+int refusedRead = 0; // the read call of slot 1's page refused, counted from 1
+int readsOfSlotOne = 0;
 RangeLock lockAsTheSystemKeepsIt(int, int64_t start, int64_t, bool) {
     return slotOneLocked && start == recordSize ? RangeLock::heldElsewhere : RangeLock::locked;
 }
@@ -231,12 +242,14 @@ uint16_t threeRecords(int, int64_t& bytes) {
     return 0;
 }
 Moved readRefusedWhileLocked(int, uint8_t* bytes, size_t size) {
-    if (slotOneLocked && filePosition == recordSize)
-        return {0, 33, true};
+    const bool slotOne = filePosition >= recordSize && filePosition < 2 * recordSize;
+    if (slotOne && slotOneLocked && ++readsOfSlotOne == refusedRead)
+        return systemCall::failedTransfer(lockedRangeError);
     const std::string slot = recordBytes(grak);
-    std::memcpy(bytes, slot.data() + (slot.size() - size), size);
-    filePosition += static_cast<int64_t>(size);
-    return {size, 0, false};
+    const size_t piece = std::min<size_t>(size, 30);
+    std::memcpy(bytes, slot.data() + (slot.size() - size), piece);
+    filePosition += static_cast<int64_t>(piece);
+    return {piece, 0, false};
 }
 
 TEST_F(ViewerScreens, ASlotAnotherProgramHoldsShowsAsInUseAndIsReadAgain) {
@@ -248,31 +261,36 @@ TEST_F(ViewerScreens, ASlotAnotherProgramHoldsShowsAsInUseAndIsReadAgain) {
     filePrimitives.readHere = readRefusedWhileLocked;
     viewer::dataFile.isOpen = true;
     viewer::fileRecords = 3;
-    viewer::currentSlot = 1;
-    slotOneLocked = true;
 
-    viewer::loadPage();
-    viewer::drawRecordPage(viewer::currentSlot, viewer::fileRecords);
-    const std::pair<int, std::string> rows[] = {
-        {8, "      Vornakil Record No. 1 of 2"},
-        {10, "    Vornakil Name.. :  <In use by another program>"},
-        {11, "    Ship's Name.... :"},
-        {12, "    Location....... :"},
-        {16, "    Destination.... :"},
-        {19, "    #3 Grudge...... :"},
-        {20, "    Attitude....... :"},
-        {22, "      Enter Command - [+ - Q] "},
-    };
-    for (const auto& [row, text] : rows)
-        EXPECT_EQ(rowBytes(screen(), row), padded(text)) << "row " << row;
-    EXPECT_EQ(screen().column, 31);
-    EXPECT_EQ(screen().row, 22);
+    // 70 bytes in pieces of 30: three read calls, each refused in turn.
+    for (refusedRead = 1; refusedRead <= 3; ++refusedRead) {
+        SCOPED_TRACE("read call " + std::to_string(refusedRead) + " refused");
+        viewer::currentSlot = 1;
+        slotOneLocked = true;
+        readsOfSlotOne = 0;
+        viewer::loadPage();
+        viewer::drawRecordPage(viewer::currentSlot, viewer::fileRecords);
+        const std::pair<int, std::string> rows[] = {
+            {8, "      Vornakil Record No. 1 of 2"},
+            {10, "    Vornakil Name.. :  <In use by another program>"},
+            {11, "    Ship's Name.... :"},
+            {12, "    Location....... :"},
+            {16, "    Destination.... :"},
+            {19, "    #3 Grudge...... :"},
+            {20, "    Attitude....... :"},
+            {22, "      Enter Command - [+ - Q] "},
+        };
+        for (const auto& [row, text] : rows)
+            EXPECT_EQ(rowBytes(screen(), row), padded(text)) << "row " << row;
+        EXPECT_EQ(screen().column, 31);
+        EXPECT_EQ(screen().row, 22);
 
-    slotOneLocked = false;
-    viewer::loadPage();
-    viewer::drawRecordPage(viewer::currentSlot, viewer::fileRecords);
-    EXPECT_EQ(rowBytes(screen(), 10), padded("    Vornakil Name.. : Grak the Wide"));
-    EXPECT_EQ(rowBytes(screen(), 20), padded("    Attitude....... : 2 - Bloodhunt!"));
+        slotOneLocked = false;
+        viewer::loadPage();
+        viewer::drawRecordPage(viewer::currentSlot, viewer::fileRecords);
+        EXPECT_EQ(rowBytes(screen(), 10), padded("    Vornakil Name.. : Grak the Wide"));
+        EXPECT_EQ(rowBytes(screen(), 20), padded("    Attitude....... : 2 - Bloodhunt!"));
+    }
 
     viewer::dataFile.isOpen = false;
     filePrimitives = saved;

@@ -25,6 +25,9 @@ enum class Neighbour {
     interrupts,              // a signal arrives during the call
     diskFailsFromHere,       // this call and every one after it fail with EIO
     kills,                   // SIGKILL just before the call
+    // A read or write refused as the system refuses a range another program locks (an SMB
+    // share's server does); any other call is made as it stands.
+    refusesAsHeld,
 };
 
 struct RunCase {

@@ -121,7 +121,12 @@ uint16_t failureOf(Neighbour n) {
 struct Answer {
     uint16_t error = 0;       // fail with this instead of making the call
     bool interrupted = false; // a signal arrives while it runs
+    bool held = false;        // refused: another program locks the range
 };
+
+bool movesBytes(const std::string& name) {
+    return name == "readHere" || name == "writeHere" || name == "readAt";
+}
 
 Answer beforeCall(const char* name) {
     ++callsMade;
@@ -144,6 +149,11 @@ Answer beforeCall(const char* name) {
     if (run.neighbour == Neighbour::interrupts) {
         note("acted 1");
         return {0, true};
+    }
+    if (run.neighbour == Neighbour::refusesAsHeld) {
+        const bool refused = movesBytes(name);
+        note(refused ? "acted 1" : "acted 0");
+        return {0, false, refused};
     }
     note(neighbourActs() ? "acted 1" : "acted 0");
     return {};
@@ -173,8 +183,15 @@ uint16_t size(int handle, int64_t& bytes) {
     return a.error != 0 ? a.error : platformCalls.size(handle, bytes);
 }
 
+// The platform's own answer to the system's refusal, as its call would give it.
+Moved refusedAsHeld() {
+    return systemCall::failedTransfer(failureCode(Failure::heldElsewhere));
+}
+
 Moved readHere(int handle, uint8_t* bytes, size_t count) {
     const Answer a = beforeCall("readHere");
+    if (a.held)
+        return refusedAsHeld();
     if (a.error != 0)
         return {0, a.error, false};
     return platformCalls.readHere(handle, bytes, sizeWhenInterrupted(a, count));
@@ -187,6 +204,8 @@ Moved writeHere(int handle, const uint8_t* bytes, size_t count) {
         wroteNoted = true;
         note("wrote " + hexOf(bytes, count));
     }
+    if (a.held)
+        return refusedAsHeld();
     if (a.error != 0)
         return {0, a.error, false};
     return platformCalls.writeHere(handle, bytes, sizeWhenInterrupted(a, count));
@@ -194,6 +213,8 @@ Moved writeHere(int handle, const uint8_t* bytes, size_t count) {
 
 Moved readAt(int handle, uint8_t* bytes, size_t count, int64_t offset) {
     const Answer a = beforeCall("readAt");
+    if (a.held)
+        return refusedAsHeld();
     if (a.error != 0)
         return {0, a.error, false};
     return platformCalls.readAt(handle, bytes, sizeWhenInterrupted(a, count), offset);

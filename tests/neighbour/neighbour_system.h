@@ -41,6 +41,7 @@ bool swapLink(const char* link, const char* target);
 bool killCanBeTried();
 [[noreturn]] void killThisProcess();
 
-enum class Failure { io, noSpace, quota, tooLarge };
-// The error the platform's call would answer with.
+// heldElsewhere: the error a read or write meets where another program locks the range.
+enum class Failure { io, noSpace, quota, tooLarge, heldElsewhere };
+// The system's error the platform's call would meet.
 uint16_t failureCode(Failure f);

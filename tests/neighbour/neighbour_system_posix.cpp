@@ -112,6 +112,8 @@ uint16_t failureCode(Failure f) {
         return EDQUOT;
     case Failure::tooLarge:
         return EFBIG;
+    case Failure::heldElsewhere:
+        return EACCES; // what the cifs client answers for a range another client locks
     }
     return EIO;
 }

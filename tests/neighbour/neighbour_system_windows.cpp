@@ -121,6 +121,8 @@ uint16_t failureCode(Failure f) {
         return diskQuotaExceeded;
     case Failure::tooLarge:
         return ERROR_FILE_TOO_LARGE;
+    case Failure::heldElsewhere:
+        return ERROR_LOCK_VIOLATION;
     }
     return ERROR_IO_DEVICE;
 }

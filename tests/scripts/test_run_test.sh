@@ -83,6 +83,8 @@ windows-x86: 2 passed, 0 failed, 2 skipped; T
 arm64: 1 passed, 0 failed, 1 skipped; T, package made
 armhf: 1 passed, 0 failed, 1 skipped; T, package made
 s390x-core: 1 passed, 0 failed, 1 skipped; T
+console-vm: 1 passed, 0 failed, 1 skipped; T
+network-share: 1 passed, 0 failed, 1 skipped; T
 total time: T
 exit 0"
 
@@ -95,13 +97,15 @@ windows-x86: windows-x86-e2e build failed; T
 arm64: 1 passed, 0 failed, 1 skipped; T, package failed
 armhf: 1 passed, 1 failed, 0 skipped (failed: Stand.Fails); T, package made
 s390x-core: s390x-core configure failed; T
+console-vm: 1 passed, 1 failed, 0 skipped (failed: Stand.Fails); T
+network-share: 1 passed, 1 failed, 0 skipped (failed: Stand.Fails); T
 total time: T
 exit 1" FAIL_CONFIGURE="windows s390x-core" FAIL_BUILD="sanitize windows-x86-e2e" \
-    FAIL_TESTS="default armhf" FAIL_PACKAGE=arm64 FAIL_FUZZ=1
+    FAIL_TESTS="default armhf console-vm network-share" FAIL_PACKAGE=arm64 FAIL_FUZZ=1
 
 # Any one failure alone makes the status 1, the last part's included.
 for failure in FAIL_CONFIGURE=s390x-core FAIL_BUILD=default FAIL_TESTS=windows-e2e \
-    FAIL_PACKAGE=armhf FAIL_FUZZ=1; do
+    FAIL_PACKAGE=armhf FAIL_FUZZ=1 FAIL_TESTS=console-vm FAIL_TESTS=network-share; do
     got=$(summaryOf "$failure" | tail -n 1)
     [ "$got" = "exit 1" ] || fail "with $failure alone: $got, expected exit 1"
 done

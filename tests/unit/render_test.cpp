@@ -341,6 +341,29 @@ TEST(Render, PenGoesOutOnlyWhenTheTerminalDoesNotHaveIt) {
         << testing::PrintToString(out);
 }
 
+// The Linux console takes 90-97 as bold and a colour, and 30-37 change the colour alone: a
+// dark foreground after a bright one must turn the intensity back (22), or it shows bright.
+TEST(Render, DarkForegroundAfterABrightOneTurnsTheIntensityBack) {
+    struct Case {
+        int penFg, fg;
+        const char* sgr;
+    };
+    const Case cases[] = {{9, 4, "\x1b[22;31m"}, {15, 7, "\x1b[22;37m"}, {8, 0, "\x1b[22;30m"},
+                          {4, 12, "\x1b[91m"},   {9, 12, "\x1b[91m"},    {3, 4, "\x1b[31m"}};
+    for (const Case& k : cases) {
+        Screen before = blankScreen();
+        setBackground(before, 7);
+        Screen after = before;
+        setTextColour(after, k.fg);
+        writeText(after, 'x');
+        TerminalPen pen{true, true, static_cast<uint8_t>(k.penFg), 7, false};
+        std::string out;
+        renderScreen(&before, after, xtermTarget(), pen, out);
+        EXPECT_EQ(out.substr(0, out.find('x')), k.sgr)
+            << k.penFg << " to " << k.fg << ": " << testing::PrintToString(out);
+    }
+}
+
 // The terminal clears in its own colours, which may not be black: after the clear every
 // cell goes out, black blanks included, and nothing is erased.
 TEST(Render, FirstPageSendsEveryCellAfterAPlainClear) {
