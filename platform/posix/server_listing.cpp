@@ -3,12 +3,13 @@
 #include <dirent.h>
 #include <sys/vfs.h>
 
-#include <strings.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "name_search.h"
 
 namespace {
 
@@ -30,6 +31,20 @@ template <typename Call> int uninterrupted(Call call) {
         result = call();
     while (result != 0 && errno == EINTR);
     return result == 0 ? 0 : errno;
+}
+
+// The folder's entries as the system lists them; 0, or the listing's error.
+int listEntries(const std::string& folder, std::vector<ListedEntry>& entries) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return errno;
+    errno = 0;
+    const dirent* e;
+    while ((e = readdir(dir)) != nullptr)
+        entries.push_back({e->d_name, static_cast<uint64_t>(e->d_ino)});
+    const int error = errno;
+    closedir(dir);
+    return error;
 }
 
 } // namespace
@@ -58,34 +73,12 @@ int serverListing(const char* name, const struct stat& looked, Listed& listed, u
     }
     if (!S_ISREG(link.st_mode))
         return 0;
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr)
-        return errno;
-    // An SMB server finds a name without regard to case: the name looked at may be spelled
-    // otherwise than the entry it found. The entry spelled alike counts first.
-    bool found = false;
-    errno = 0;
-    const dirent* e;
-    while ((e = readdir(dir)) != nullptr) {
-        if (std::strcmp(e->d_name, entry) == 0) {
-            found = true;
-            inode = static_cast<uint64_t>(e->d_ino);
-            break;
-        }
-        if (!found && strcasecmp(e->d_name, entry) == 0) {
-            found = true;
-            inode = static_cast<uint64_t>(e->d_ino);
-        }
-    }
-    const int readError = e == nullptr ? errno : 0;
-    closedir(dir);
-    if (readError != 0)
-        return readError;
-    if (!found) {
-        listed = Listed::noFile;
-        inode = 0;
-    } else if (inode != static_cast<uint64_t>(looked.st_ino)) {
-        listed = Listed::otherFile;
-    }
+    std::vector<ListedEntry> entries;
+    if (const int error = listEntries(folder, entries))
+        return error;
+    const ListedEntry* found = entryFound(entries, entry);
+    inode = found != nullptr ? found->file : 0;
+    if (inode != static_cast<uint64_t>(looked.st_ino))
+        listed = found != nullptr ? Listed::otherFile : Listed::noFile;
     return 0;
 }

@@ -68,6 +68,17 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+const ListedEntry* entryFound(const std::vector<ListedEntry>& entries, std::string_view name) {
+    const ListedEntry* otherwise = nullptr;
+    for (const ListedEntry& e : entries) {
+        if (e.name == name)
+            return &e;
+        if (otherwise == nullptr && sameNameIgnoringCase(e.name, name))
+            otherwise = &e;
+    }
+    return otherwise;
+}
+
 // The exact name, else "VORNAKIL.DAT", else of the folder's names that match without regard
 // to case the first in byte order; only regular files (or links to them) count. The names
 // are tried first so that a folder that may be searched but not listed still gives the

@@ -10,6 +10,7 @@
 
 #include "case_name.h"
 #include "data_file.h"
+#include "name_search.h"
 #include "open_primitives.h"
 
 namespace {
@@ -395,3 +396,28 @@ TEST(DataFileIdentity, IsThatOfTheFileTheSearchFinds) {
 }
 
 } // namespace
+
+// A server that matches names without regard to case lists the entry it finds under its own
+// spelling: the entry spelled as asked wins, else the first spelled otherwise.
+TEST(EntryFound, SpelledAlikeFirstThenAnyCase) {
+    const std::vector<ListedEntry> listing = {
+        {".", 2}, {"vornakil.dat", 11}, {"VORNAKIL.DAT", 12}, {"Vornakil.Dat", 13}, {"X", 14}};
+    struct Case {
+        std::vector<ListedEntry> entries;
+        const char* name;
+        uint64_t file; // 0: none found
+    };
+    const Case cases[] = {
+        {listing, "VORNAKIL.DAT", 12},
+        {listing, "Vornakil.Dat", 13},
+        {listing, "vORNAKIL.DAT", 11},
+        {listing, "VORNAKIL.DA", 0},
+        {{{"VORNAKIL.DAT.bak", 20}, {"VORNAKIL.DAT", 21}}, "vornakil.dat", 21},
+        {{{"VORNAK\xC3\x8DL.DAT", 30}}, "VORNAK\xC3\xADL.DAT", 0},
+        {{}, "VORNAKIL.DAT", 0},
+    };
+    for (const Case& c : cases) {
+        const ListedEntry* found = entryFound(c.entries, c.name);
+        EXPECT_EQ(found == nullptr ? 0 : found->file, c.file) << c.name;
+    }
+}
