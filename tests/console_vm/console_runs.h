@@ -15,8 +15,31 @@
 #include "pty_harness.h"
 #include "qemu_machine.h"
 #include "viewer_rows.h"
+#include "vm_options.h"
 
 inline Machine machine;
+// Cells compared with what the terminal tests expect, printed when the suite ends.
+inline long cellsCompared = 0;
+
+// A suite on one machine: started before its first test with the options the suite gives
+// (startSuiteMachine, from its own SetUpTestSuite), stopped after its last.
+class OnTheMachine : public testing::Test {
+  protected:
+    static void startSuiteMachine(const MachineOptions& o) {
+        if (!machineSkipReason().empty())
+            return;
+        ASSERT_TRUE(startMachine(machine, o));
+        std::printf("boot: %.1f s\n", machine.bootSeconds);
+    }
+    static void TearDownTestSuite() {
+        stopMachine(machine);
+        std::printf("cells compared: %ld\n", cellsCompared);
+    }
+    void SetUp() override {
+        SKIP_WITHOUT_MACHINE();
+        ASSERT_GT(machine.pid, 0) << "the machine did not start";
+    }
+};
 
 inline std::string tinfoLibrary() {
     for (const char* path :

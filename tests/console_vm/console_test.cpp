@@ -23,26 +23,13 @@
 
 namespace {
 
-long cellsCompared = 0;
-
-class AtTheLinuxConsole : public testing::Test {
+class AtTheLinuxConsole : public OnTheMachine {
   protected:
     static void SetUpTestSuite() {
-        if (!machineSkipReason().empty())
-            return;
         MachineOptions o = consoleVmOptions();
         o.image = consoleImage();
         o.recordSpeaker = true;
-        ASSERT_TRUE(startMachine(machine, o));
-        std::printf("boot: %.1f s\n", machine.bootSeconds);
-    }
-    static void TearDownTestSuite() {
-        stopMachine(machine);
-        std::printf("cells compared: %ld\n", cellsCompared);
-    }
-    void SetUp() override {
-        SKIP_WITHOUT_MACHINE();
-        ASSERT_GT(machine.pid, 0) << "the machine did not start";
+        startSuiteMachine(o);
     }
 };
 

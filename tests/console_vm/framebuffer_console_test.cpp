@@ -16,27 +16,14 @@
 
 namespace {
 
-long cellsCompared = 0;
-
-class OnAFramebufferConsole : public testing::Test {
+class OnAFramebufferConsole : public OnTheMachine {
   protected:
     static void SetUpTestSuite() {
-        if (!machineSkipReason().empty())
-            return;
         MachineOptions o = consoleVmOptions();
         o.image = consoleImage();
         o.image.modules.push_back("bochs");
         o.kernelArgs = "video=640x400";
-        ASSERT_TRUE(startMachine(machine, o));
-        std::printf("boot: %.1f s\n", machine.bootSeconds);
-    }
-    static void TearDownTestSuite() {
-        stopMachine(machine);
-        std::printf("cells compared: %ld\n", cellsCompared);
-    }
-    void SetUp() override {
-        SKIP_WITHOUT_MACHINE();
-        ASSERT_GT(machine.pid, 0) << "the machine did not start";
+        startSuiteMachine(o);
     }
 };
 
