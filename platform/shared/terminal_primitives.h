@@ -44,8 +44,8 @@ struct TerminalPrimitives {
     // Stops the process as Ctrl-Z would, until continued; null where the system stops no
     // console program.
     void (*stopProcess)();
-    // Ends the process the way the signal would.
-    [[noreturn]] void (*die)(int sig);
+    // Ends the process the way the signal would; never returns (a pointer cannot say so).
+    void (*die)(int sig);
     // The system's words for an error number.
     std::string (*errorText)(int error);
     // The errors a write answers with: interrupted by a signal before it moved anything,

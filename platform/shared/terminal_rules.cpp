@@ -4,6 +4,7 @@
 // write, which gives the terminal back, bounded.
 #include "terminal_rules.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "file_primitives.h"
@@ -195,4 +196,5 @@ void ttyRepaintAll() {
 void ttyDieBySignal(const Screen& s, int sig) {
     ttyStop(s);
     terminalPrimitives.die(sig);
+    std::abort(); // a die that came back: the run must end all the same
 }
